@@ -1,0 +1,131 @@
+// DOS file services of the emulated PC.
+//
+// The door was written against DOS: files opened with a sharing mode, exclusive
+// creation for lock files, text files with CR LF line ends and a 1Ah end byte,
+// wildcard directory search and names that ignore case. This module gives the
+// door those semantics on the host, and is the only place that touches the
+// host's file calls. It is called from the main flow only, never from interrupt
+// code.
+//
+// Host behaviour worth knowing:
+// - Names of existing files are resolved without regard to case, component by
+//   component, so FORM1.QQQ finds form1.qqq. A file that is created gets the
+//   name exactly as the door spells it.
+// - "Deny all" is an advisory whole-file lock (flock LOCK_EX|LOCK_NB) held while
+//   the file is open; another "deny all" open of the same file fails at once.
+//   "Deny none" takes no lock. Neither ever waits.
+// - Directory separators "\" and "/" are both accepted.
+//
+// Results: counts are byte counts actually transferred, -1 on error. Offsets
+// are absolute and 32-bit, as DOS seeks are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class DosAccess { Read, ReadWrite };
+enum class DosShare { DenyNone, DenyAll };
+
+// One open file, closed by the destructor (one exit per resource).
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+
+  // Opens an existing file (name resolved without regard to case). False when
+  // it does not exist, cannot be opened, or DenyAll finds it locked.
+  bool open(const char* path, DosAccess access, DosShare share = DosShare::DenyNone);
+  // Creates the file, or cuts an existing one to length 0; read and write.
+  bool create(const char* path);
+  // Creates the file only if no file of that name exists, in one indivisible
+  // step (O_CREAT|O_EXCL): the lock-file primitive.
+  bool createNew(const char* path);
+  bool close();  // false when the close reported an error (data may be lost)
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Sequential transfers at the current position.
+  int32_t read(void* buffer, uint32_t count);
+  int32_t write(const void* buffer, uint32_t count);
+  // Positioned transfers, one system call each; the current position is unchanged.
+  int32_t readAt(uint32_t offset, void* buffer, uint32_t count);
+  int32_t writeAt(uint32_t offset, const void* buffer, uint32_t count);
+
+  bool seek(uint32_t offset);
+  bool seekEnd();
+  int32_t tell() const;   // -1 on error
+  int32_t size() const;   // -1 on error; files above 2 GiB read as -1
+  bool flush();           // forces written data to the disk (fdatasync)
+
+  // Number of system calls made through DosFile objects since program start;
+  // benchmarks report it per operation.
+  static uint64_t systemCalls;
+
+ private:
+  int fd_ = -1;
+};
+
+// A DOS text stream: CR bytes dropped on reading, a lone LF ends a line, 1Ah
+// ends the file; every written line ends with CR LF.
+class DosTextFile {
+ public:
+  bool openRead(const char* path);
+  bool create(const char* path);  // create or truncate, for writing
+  bool isOpen() const { return file_.isOpen(); }
+  bool close() { return file_.close(); }
+
+  // Reads the next line, or the next piece of at most maxChars characters of
+  // a longer line (the rest comes with the following calls). The buffer must
+  // hold maxChars + 1 bytes; the text is NUL-terminated and has no line end.
+  // Returns the piece's length, or -1 at the end of the file.
+  int readLine(char* buffer, int maxChars);
+  bool atEnd();
+  // Byte position of the next unread byte, and a return to such a position
+  // (which also clears the end-of-file condition).
+  int32_t tell() const { return position_; }
+  bool seek(int32_t position);
+
+  // Writes text as it stands / text followed by CR LF. False on a short write.
+  bool write(const char* text);
+  bool writeLine(const char* text);
+  bool flush();
+
+ private:
+  int peekByte();  // next byte or -1 at the end (1Ah counts as the end)
+  int takeByte();
+  bool fill();
+
+  DosFile file_;
+  char buffer_[512] = {};
+  int32_t bufferStart_ = 0;  // file position of buffer_[0]
+  int32_t bufferLength_ = 0;
+  int32_t position_ = 0;     // file position of the next byte
+  bool ended_ = false;       // a 1Ah byte or the physical end was reached
+};
+
+// Resolves a path to the existing file it names, ignoring case component by
+// component. Returns the path unchanged (with "\" turned into "/") when no file
+// matches, so that a create gets the door's own spelling.
+std::string resolveDosPath(const char* path);
+bool dosFileExists(const char* path);
+bool dosDelete(const char* path);
+bool dosRename(const char* from, const char* to);  // replaces an existing `to`
+
+// Directory search: ordinary files only (no directories, no hidden dot files),
+// in the directory's own order, the DOS wildcard (* and ?) matched without
+// regard to case. The pattern may carry a directory part; the names returned
+// do not.
+std::vector<std::string> dosFindFiles(const char* pattern);
+
+// Test seam: when failWriteAt is N > 0, the Nth write from now fails (returns
+// -1 without writing). Reset by the tests.
+struct FileFaults {
+  int failWriteAt = 0;
+  int failFlushAt = 0;
+};
+extern FileFaults fileFaults;

@@ -1,0 +1,1 @@
+// Host backend of the emulated PC (Linux); filled in with the console and clock.

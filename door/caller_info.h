@@ -1,0 +1,96 @@
+// The caller and session facts shared by the whole door.
+//
+// `callerInfo` is filled by the drop-file readers at start-up and read by
+// everybody afterwards; the session flags are set by whoever decides that the
+// door must end (time limit, sysop, tick watchdog, serial driver, Ctrl-Break)
+// and read by every wait loop. Interrupt code may store the flags: each is a
+// single 16-bit (or, for `exitReason`, 8-bit) word holding 0 or 1, so a store
+// is never seen half done.
+#pragma once
+
+#include <cstdint>
+
+enum class DropFileKind : uint8_t { None, PcboardSys, DoorSys, DorinfoDef, CallinfoBbs, GenericSys };
+
+// Text sizes: at most n characters occupy n + 1 bytes.
+constexpr int USER_NAME_MAX = 25;
+constexpr int CITY_MAX = 24;
+constexpr int SPEED_MAX = 5;
+constexpr int NODE_MAX = 2;
+constexpr int SECURITY_MAX = 5;
+constexpr int HHMM_MAX = 5;
+
+struct CallerInfo {
+  DropFileKind dropKind;
+  bool pcboardOldLayout;
+  bool textDropFile;          // one of the four text kinds was read
+  char userName[USER_NAME_MAX + 1];
+  char city[CITY_MAX + 1];
+  char connectSpeed[SPEED_MAX + 1];  // "Local" in local mode
+  char dteSpeed[SPEED_MAX + 1];
+  int16_t comPort;            // 0 = none
+  bool localMode;
+  bool errorCorrected;
+  bool ansi;                  // the caller takes ANSI colour
+  bool ansiControl;           // ANSI screen control may be sent
+  char nodeNumber[NODE_MAX + 1];  // default two blanks
+  int16_t userRecordNumber;
+  char securityText[SECURITY_MAX + 1];
+  int16_t minutesLeftAtStart;
+  int16_t minutesAllowed;     // older PCBoard layout only
+  int16_t creditMinutes;      // drop file's value until the clock starts, then minutes credited here
+  int16_t creditMinutesAtStart;
+  char logonTime[HHMM_MAX + 1];  // HH:MM
+  char eventTime[HHMM_MAX + 1];  // HH:MM
+  bool eventActive;
+  bool eventSlide;
+  bool displayOn;             // output mirrored on the local screen
+  bool printerOn;
+  bool pageBellOn;
+  bool callerAlarmOn;
+};
+
+extern CallerInfo callerInfo;
+
+// Why the session ended; indexes the exit messages.
+enum ExitReason : uint8_t {
+  Normal = 0,
+  CarrierLost = 1,
+  KeyboardTimeout = 2,
+  SysopReturn = 3,
+  TimeExpired = 4,
+};
+
+// Session flags: 16-bit words holding 0 or 1, all 0 at program start.
+extern volatile int16_t sessionEnded;
+extern volatile uint8_t exitReason;
+extern volatile int16_t remoteOff;
+extern volatile int16_t minuteFlag;
+extern volatile int16_t inactivityExpired;
+extern int16_t hangUpOnCarrierLoss;
+
+// Result of doorStart.
+enum DoorStartResult : int {
+  DOOR_READY = 0,
+  DOOR_CANNOT_OPEN = 1,
+  DOOR_UNUSABLE = 2,
+  DOOR_UNKNOWN_KIND = 3,
+  DOOR_BAD_PORT = 7,
+  DOOR_NO_FOSSIL = 8,
+  DOOR_NO_MEMORY = 9,
+};
+
+// The first 160 bytes of a PCBoard system file, changed in place during the
+// session and written back over the start of the file at exit. The file stays
+// open, denying all sharing, from start-up to exit.
+constexpr int PCBOARD_COPY_SIZE = 160;
+class DosFile;
+struct PcboardCopy {
+  uint8_t bytes[PCBOARD_COPY_SIZE];
+  int length;      // bytes actually read (a short file writes back only these)
+  DosFile* file;   // open from start-up to exit; nullptr otherwise
+};
+extern PcboardCopy pcboardCopy;
+
+// Puts every fact and flag back to its program-start value (tests; start-up).
+void resetCallerInfo();

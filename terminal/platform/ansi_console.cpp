@@ -1,0 +1,248 @@
+// ANSI.SYS-style interpreter.
+#include "terminal/platform/ansi_console.h"
+
+#include "terminal/platform/pc.h"
+#include "terminal/platform/video.h"
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+// ANSI colour order (black red green yellow blue magenta cyan white) to PC order.
+constexpr uint8_t ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int clampRow(int r) { return r < 0 ? 0 : (r >= SCREEN_ROWS ? SCREEN_ROWS - 1 : r); }
+int clampColumn(int c) { return c < 0 ? 0 : (c >= SCREEN_COLUMNS ? SCREEN_COLUMNS - 1 : c); }
+
+}  // namespace
+
+void BiosVideoOps::setCursor(int row, int column) {
+  Regs r;
+  r.ax = 0x0200;
+  r.dx = hiLo(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+  int86(VEC_VIDEO, r);
+}
+
+void BiosVideoOps::getCursor(int& row, int& column) {
+  Regs r;
+  r.ax = 0x0300;
+  int86(VEC_VIDEO, r);
+  row = r.dh();
+  column = r.dl();
+}
+
+void BiosVideoOps::writeCharAttr(uint8_t ch, uint8_t attribute, int count) {
+  Regs r;
+  r.ax = hiLo(0x09, ch);
+  r.bx = attribute;
+  r.cx = static_cast<uint16_t>(count);
+  int86(VEC_VIDEO, r);
+}
+
+void BiosVideoOps::teletype(uint8_t ch) {
+  Regs r;
+  r.ax = hiLo(0x0E, ch);
+  int86(VEC_VIDEO, r);
+}
+
+void BiosVideoOps::scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) {
+  Regs r;
+  r.ax = hiLo(0x06, static_cast<uint8_t>(lines));
+  r.bx = hiLo(attribute, 0);
+  r.cx = hiLo(static_cast<uint8_t>(top), static_cast<uint8_t>(left));
+  r.dx = hiLo(static_cast<uint8_t>(bottom), static_cast<uint8_t>(right));
+  int86(VEC_VIDEO, r);
+}
+
+void GridVideoOps::setCursor(int row, int column) {
+  grid_.cursorRow = static_cast<uint8_t>(clampRow(row));
+  grid_.cursorColumn = static_cast<uint8_t>(clampColumn(column));
+}
+
+void GridVideoOps::getCursor(int& row, int& column) {
+  row = grid_.cursorRow;
+  column = grid_.cursorColumn;
+}
+
+void GridVideoOps::writeCharAttr(uint8_t ch, uint8_t attribute, int count) {
+  for (int c = grid_.cursorColumn; count > 0 && c < SCREEN_COLUMNS; --count, ++c)
+    grid_.cells[grid_.cursorRow][c] = VideoCell{ch, attribute};
+}
+
+void GridVideoOps::teletype(uint8_t ch) {
+  switch (ch) {
+    case '\r':
+      grid_.cursorColumn = 0;
+      break;
+    case '\n':
+      if (grid_.cursorRow >= SCREEN_ROWS - 1)
+        grid_.scrollUp(1, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, 0x07);
+      else
+        ++grid_.cursorRow;
+      break;
+    case '\b':
+      if (grid_.cursorColumn > 0) --grid_.cursorColumn;
+      break;
+    case '\a':
+      ++grid_.bells;
+      break;
+    default:
+      grid_.cells[grid_.cursorRow][grid_.cursorColumn].character = ch;
+      if (++grid_.cursorColumn >= SCREEN_COLUMNS) {
+        grid_.cursorColumn = 0;
+        teletype('\n');
+      }
+  }
+}
+
+void GridVideoOps::scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) {
+  grid_.scrollUp(lines, top, left, bottom, right, attribute);
+}
+
+void AnsiConsole::reset() {
+  state_ = State::Text;
+  paramCount_ = 0;
+  attribute_ = 0x07;
+  savedRow_ = savedColumn_ = 0;
+}
+
+void AnsiConsole::write(const char* bytes, int count) {
+  for (int i = 0; i < count; ++i) put(static_cast<uint8_t>(bytes[i]));
+}
+
+void AnsiConsole::printable(uint8_t byte) {
+  ops_.writeCharAttr(byte, attribute_, 1);
+  int row, column;
+  ops_.getCursor(row, column);
+  if (column < SCREEN_COLUMNS - 1) {
+    ops_.setCursor(row, column + 1);
+  } else {
+    ops_.teletype('\r');
+    ops_.teletype('\n');
+  }
+}
+
+void AnsiConsole::put(uint8_t byte) {
+  switch (state_) {
+    case State::Text:
+      if (byte == ESC) {
+        state_ = State::Escape;
+      } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a') {
+        ops_.teletype(byte);
+      } else if (byte == 0x0C && formFeedClears) {
+        ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
+        ops_.setCursor(0, 0);
+      } else {
+        printable(byte);
+      }
+      return;
+    case State::Escape:
+      if (byte == '[') {
+        state_ = State::Csi;
+        paramCount_ = 0;
+        privateMode_ = false;
+        for (int& p : params_) p = 0;
+      } else {
+        state_ = State::Text;  // a lone ESC and the byte after it are dropped
+      }
+      return;
+    case State::Csi:
+      if (byte >= '0' && byte <= '9') {
+        if (paramCount_ == 0) paramCount_ = 1;
+        int& p = params_[paramCount_ - 1];
+        if (p < 1000) p = p * 10 + (byte - '0');  // larger values mean the same as 1000
+      } else if (byte == ';') {
+        if (paramCount_ == 0) paramCount_ = 1;
+        if (paramCount_ < MAX_PARAMS) ++paramCount_;
+      } else if (byte == '?' || byte == '=') {
+        privateMode_ = true;
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::Text;
+        if (!privateMode_) finishSequence(byte);
+      } else if (byte < 0x20 || byte > 0x7E) {
+        state_ = State::Text;  // a broken sequence: give the byte its ordinary meaning
+        put(byte);
+      }
+      return;
+  }
+}
+
+void AnsiConsole::finishSequence(uint8_t final) {
+  int row, column;
+  ops_.getCursor(row, column);
+  int n = (paramCount_ > 0 && params_[0] > 0) ? params_[0] : 1;
+  switch (final) {
+    case 'H':
+    case 'f': {
+      int r = (paramCount_ >= 1 && params_[0] > 0) ? params_[0] : 1;
+      int c = (paramCount_ >= 2 && params_[1] > 0) ? params_[1] : 1;
+      ops_.setCursor(clampRow(r - 1), clampColumn(c - 1));
+      break;
+    }
+    case 'A':
+      ops_.setCursor(clampRow(row - n), column);
+      break;
+    case 'B':
+      ops_.setCursor(clampRow(row + n), column);
+      break;
+    case 'C':
+      ops_.setCursor(row, clampColumn(column + n));
+      break;
+    case 'D':
+      ops_.setCursor(row, clampColumn(column - n));
+      break;
+    case 'J':
+      if (paramCount_ >= 1 && params_[0] == 2) {
+        ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
+        ops_.setCursor(0, 0);
+      }
+      break;
+    case 'K':
+      ops_.writeCharAttr(' ', attribute_, SCREEN_COLUMNS - column);
+      break;
+    case 'm':
+      selectGraphics();
+      break;
+    case 's':
+      savedRow_ = row;
+      savedColumn_ = column;
+      break;
+    case 'u':
+      ops_.setCursor(savedRow_, savedColumn_);
+      break;
+    default:
+      break;
+  }
+}
+
+void AnsiConsole::selectGraphics() {
+  if (paramCount_ == 0) {
+    attribute_ = 0x07;
+    return;
+  }
+  for (int i = 0; i < paramCount_; ++i) {
+    int p = params_[i];
+    uint8_t a = attribute_;
+    if (p == 0) {
+      a = 0x07;
+    } else if (p == 1) {
+      a |= 0x08;
+    } else if (p == 5) {
+      a |= 0x80;
+    } else if (p == 7) {
+      a = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a & 0x70) >> 4));
+    } else if (p == 8) {
+      a = static_cast<uint8_t>((a & 0xF0) | ((a >> 4) & 0x07));
+    } else if (p >= 30 && p <= 37) {
+      a = static_cast<uint8_t>((a & 0xF8) | ANSI_TO_PC[p - 30]);
+    } else if (p >= 40 && p <= 47) {
+      a = static_cast<uint8_t>((a & 0x8F) | (ANSI_TO_PC[p - 40] << 4));
+    }
+    attribute_ = a;
+  }
+}
+
+AnsiConsole& dosConsole() {
+  static BiosVideoOps bios;
+  static AnsiConsole console(bios);
+  return console;
+}

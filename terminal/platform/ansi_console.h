@@ -1,0 +1,87 @@
+// An ANSI console interpreter of the ANSI.SYS kind.
+//
+// It takes bytes and draws them through a set of video operations: on the
+// PC those are the BIOS video functions (so the console hooks of the door see
+// every line feed and cursor placement), in the tests a grid of the caller's
+// screen. Understood:
+//   ESC [ r ; c H   and  ESC [ r ; c f      cursor position (1-based, default 1)
+//   ESC [ n A / B / C / D                    cursor up, down, right, left
+//   ESC [ 2 J                                erase the screen, cursor home
+//   ESC [ K                                  erase to the end of the line
+//   ESC [ ... m                              SGR: 0 reset, 1 bold, 5 blink,
+//                                            7 reverse, 8 concealed, 30-37, 40-47
+//   ESC [ s  /  ESC [ u                      save / restore the cursor
+// Other sequences are swallowed. Printable bytes (everything but CR, LF, BS,
+// BEL and ESC, the CP437 graphics included) are written with the current
+// attribute and advance the cursor, wrapping at column 80; CR, LF, BS and BEL
+// go to the teletype. A form feed prints its glyph, unless `formFeedClears`
+// (a caller's terminal program clears its screen on it).
+#pragma once
+
+#include <cstdint>
+
+struct VideoGrid;
+
+class VideoOps {
+ public:
+  virtual ~VideoOps() = default;
+  virtual void setCursor(int row, int column) = 0;  // 0-based
+  virtual void getCursor(int& row, int& column) = 0;
+  virtual void writeCharAttr(uint8_t ch, uint8_t attribute, int count) = 0;  // no cursor move
+  virtual void teletype(uint8_t ch) = 0;
+  virtual void scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) = 0;
+};
+
+// Video operations through int 10h of the emulated PC.
+class BiosVideoOps : public VideoOps {
+ public:
+  void setCursor(int row, int column) override;
+  void getCursor(int& row, int& column) override;
+  void writeCharAttr(uint8_t ch, uint8_t attribute, int count) override;
+  void teletype(uint8_t ch) override;
+  void scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) override;
+};
+
+// Video operations directly on a grid of its own (a caller's screen).
+class GridVideoOps : public VideoOps {
+ public:
+  explicit GridVideoOps(VideoGrid& grid) : grid_(grid) {}
+  void setCursor(int row, int column) override;
+  void getCursor(int& row, int& column) override;
+  void writeCharAttr(uint8_t ch, uint8_t attribute, int count) override;
+  void teletype(uint8_t ch) override;
+  void scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) override;
+
+ private:
+  VideoGrid& grid_;
+};
+
+class AnsiConsole {
+ public:
+  explicit AnsiConsole(VideoOps& ops) : ops_(ops) {}
+  void put(uint8_t byte);
+  void write(const char* bytes, int count);
+  uint8_t attribute() const { return attribute_; }
+  void reset();
+
+  bool formFeedClears = false;
+
+ private:
+  void printable(uint8_t byte);
+  void finishSequence(uint8_t final);
+  void selectGraphics();
+
+  enum class State { Text, Escape, Csi };
+  static constexpr int MAX_PARAMS = 16;
+
+  VideoOps& ops_;
+  State state_ = State::Text;
+  int params_[MAX_PARAMS] = {};
+  int paramCount_ = 0;
+  bool privateMode_ = false;
+  uint8_t attribute_ = 0x07;
+  int savedRow_ = 0, savedColumn_ = 0;
+};
+
+// The console driver behind DOS function 02h.
+AnsiConsole& dosConsole();

@@ -1,0 +1,42 @@
+// DOS service: console output through the ANSI console driver, write to the
+// console handles, date and time.
+#include "terminal/platform/dos.h"
+
+#include "terminal/platform/ansi_console.h"
+#include "terminal/platform/clock.h"
+
+void dosService(Regs& r) {
+  r.carry = false;
+  switch (r.ah()) {
+    case 0x02:
+      dosConsole().put(r.dl());
+      r.setAl(r.dl());
+      break;
+    case 0x2A: {
+      DosDate d = dosGetDate();
+      r.cx = static_cast<uint16_t>(d.year);
+      r.dx = hiLo(d.month, d.day);
+      break;
+    }
+    case 0x2C: {
+      DosTime t = dosGetTime();
+      r.cx = hiLo(t.hour, t.minute);
+      r.dx = hiLo(t.second, 0);
+      break;
+    }
+    case 0x40:
+      if ((r.bx == 1 || r.bx == 2) && r.data) {
+        const auto* bytes = static_cast<const uint8_t*>(r.data);
+        for (uint16_t i = 0; i < r.cx; ++i) dosConsole().put(bytes[i]);
+        r.ax = r.cx;
+      } else {
+        r.ax = 6;  // invalid handle
+        r.carry = true;
+      }
+      break;
+    default:
+      r.ax = 1;  // invalid function
+      r.carry = true;
+      break;
+  }
+}

@@ -1,0 +1,15 @@
+// The DOS service (interrupt 21h) of the emulated PC, and its console driver.
+//
+// Functions served (AH):
+//   02h  console output of DL. The console driver installed is an ANSI
+//        interpreter of the ANSI.SYS kind (ansi_console.h) that draws through
+//        int 10h, so the video hooks see its line feeds and cursor moves.
+//   2Ah  date: CX year, DH month, DL day.   2Ch  time: CH hour, CL minute, DH second.
+//   40h  write CX bytes at `data` to handle BX: handles 1 and 2 go to the
+//        console (byte by byte through function 02h); AX := bytes written.
+// Other functions return with carry set (function not supported here).
+#pragma once
+
+#include "terminal/platform/pc.h"
+
+void dosService(Regs& regs);

@@ -1,0 +1,27 @@
+// The BIOS keyboard service (interrupt 16h) over the backend's keys.
+//
+// AH=01h: ZF-style answer in `carry`: carry clear and AX = the waiting key
+//         when one waits (not taken), carry set when none. When none waits the
+//         call idles first, for at most one tick, until the keyboard or the
+//         line has input or the next tick falls due (so a waiting door uses no
+//         CPU), delivers what became due and asks again.
+// AH=00h: takes the next key word (scan code in the high byte, character in
+//         the low byte, 0 for an extended key), waiting for one if needed.
+// The BIOS type-ahead buffer holds 15 keys; further keys are dropped with a bell.
+#pragma once
+
+#include <cstdint>
+
+#include "terminal/platform/pc.h"
+
+void biosKeyboardService(Regs& regs);
+void resetKeyboard();
+
+// Key words of the extended keys the door knows (scan code << 8).
+constexpr uint16_t KEY_F1 = 0x3B00;  // F1..F10 are 3B00h..4400h
+constexpr uint16_t KEY_UP = 0x4800, KEY_DOWN = 0x5000, KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00;
+constexpr uint16_t KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PGUP = 0x4900, KEY_PGDN = 0x5100;
+constexpr uint16_t KEY_INS = 0x5200, KEY_DEL = 0x5300;
+// Alt plus a letter: the letter's scan code, character 0.
+uint16_t altKey(char letter);
+inline uint16_t functionKey(int n) { return static_cast<uint16_t>(KEY_F1 + ((n - 1) << 8)); }

@@ -1,0 +1,252 @@
+// Vector table, interrupt flag, 8259 model, port I/O and the delivery points.
+#include "terminal/platform/pc.h"
+
+#include <time.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "terminal/platform/ansi_console.h"
+#include "terminal/platform/clock.h"
+#include "terminal/platform/dos.h"
+#include "terminal/platform/keyboard.h"
+#include "terminal/platform/video.h"
+
+namespace {
+
+// Tick period: 65536 / 1193182 s. Tick n is due at n * 65536000 / 1193182 ms.
+constexpr uint64_t PIT_HZ = 1193182;
+constexpr uint64_t TICK_DIVISOR = 65536;
+// After a long stall (a suspended process) only this many ticks are caught up.
+constexpr uint64_t MAX_TICKS_CAUGHT_UP = 32;
+
+struct Pic {
+  uint8_t mask = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, IRQ 6 open
+  uint8_t request = 0;
+  uint8_t inService = 0;
+};
+
+struct AttachedDevice {
+  uint16_t base;
+  uint16_t count;
+  IoDevice* device;
+};
+
+// The headless default: the system clock, no keyboard, idling sleeps.
+class HeadlessBackend : public PcBackend {
+ public:
+  uint64_t monotonicMs() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+  }
+  void wallClock(DosDate& date, DosTime& time) override {
+    time_t now = ::time(nullptr);
+    tm local;
+    localtime_r(&now, &local);
+    date = DosDate{static_cast<int16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
+                   static_cast<uint8_t>(local.tm_mday)};
+    time = DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                   static_cast<uint8_t>(local.tm_sec)};
+  }
+  bool readKey(uint16_t&) override { return false; }
+  void idle(uint64_t untilMs) override {
+    uint64_t now = monotonicMs();
+    if (untilMs <= now) return;
+    uint64_t ms = untilMs - now;
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
+    nanosleep(&ts, nullptr);
+  }
+  void present(const VideoGrid&) override {}
+  bool takeBreak() override { return false; }
+};
+
+HeadlessBackend headless;
+PcBackend* backend = &headless;
+
+InterruptHandler vectors[256];
+bool interruptFlag = true;
+Pic pic;
+std::vector<AttachedDevice> devices;
+uint64_t tickBaseMs = 0;
+uint64_t ticksRaised = 0;
+uint32_t biosTicks = 0;
+bool delivering = false;  // guards the catch-up loop, not nested IRQs
+
+void ignoreInterrupt(Regs&) {}
+
+// BIOS timer handler: count the tick, let the user tick hook run, EOI.
+void biosTimerHandler(Regs&) {
+  ++biosTicks;
+  Regs r;
+  int86(VEC_USER_TICK, r);
+  outb(PIC_COMMAND, PIC_EOI);
+}
+
+// DOS default Ctrl-Break handler: end the program.
+void dosBreakHandler(Regs&) { std::exit(3); }
+
+void installDefaultVectors() {
+  for (auto& v : vectors) v = ignoreInterrupt;
+  vectors[VEC_TIMER] = biosTimerHandler;
+  vectors[VEC_VIDEO] = biosVideoService;
+  vectors[VEC_KEYBOARD] = biosKeyboardService;
+  vectors[VEC_DOS] = dosService;
+  vectors[VEC_CTRL_BREAK] = dosBreakHandler;
+}
+
+struct VectorTableInit {
+  VectorTableInit() { installDefaultVectors(); }
+} vectorTableInit;
+
+uint64_t tickDueMs(uint64_t n) { return tickBaseMs + n * TICK_DIVISOR * 1000 / PIT_HZ; }
+
+uint64_t ticksDueNow() {
+  uint64_t now = backend->monotonicMs();
+  if (now < tickBaseMs) return 0;
+  return (now - tickBaseMs) * PIT_HZ / (TICK_DIVISOR * 1000);
+}
+
+// The highest-priority IRQ that may be taken now, or -1.
+int nextIrq() {
+  uint8_t ready = static_cast<uint8_t>(pic.request & ~pic.mask);
+  for (int irq = 0; irq < 8; ++irq) {
+    uint8_t bit = static_cast<uint8_t>(1u << irq);
+    if (pic.inService & bit) return -1;  // this or a higher one is being served
+    if (ready & bit) return irq;
+    if (pic.inService & (bit - 1)) return -1;
+  }
+  return -1;
+}
+
+void deliverIrqs() {
+  int irq;
+  while (interruptFlag && (irq = nextIrq()) >= 0) {
+    uint8_t bit = static_cast<uint8_t>(1u << irq);
+    pic.request = static_cast<uint8_t>(pic.request & ~bit);
+    pic.inService = static_cast<uint8_t>(pic.inService | bit);
+    interruptFlag = false;  // the CPU clears IF on entry ...
+    Regs r;
+    vectors[static_cast<uint8_t>(0x08 + irq)](r);
+    interruptFlag = true;   // ... and iret restores it
+  }
+}
+
+}  // namespace
+
+PcBackend& pcBackend() { return *backend; }
+
+void setPcBackend(PcBackend* b) {
+  backend = b ? b : &headless;
+  tickBaseMs = backend->monotonicMs();
+  ticksRaised = 0;
+}
+
+InterruptHandler getVector(uint8_t vector) { return vectors[vector]; }
+
+void setVector(uint8_t vector, InterruptHandler handler) {
+  vectors[vector] = handler ? handler : ignoreInterrupt;
+}
+
+void int86(uint8_t vector, Regs& regs) {
+  deliveryPoint();
+  vectors[vector](regs);
+}
+
+void disableInterrupts() { interruptFlag = false; }
+
+void enableInterrupts() {
+  interruptFlag = true;
+  deliveryPoint();
+}
+
+bool interruptsEnabled() { return interruptFlag; }
+
+uint8_t inb(uint16_t port) {
+  deliveryPoint();
+  if (port == PIC_MASK) return pic.mask;
+  if (port == PIC_COMMAND) return pic.request;  // OCW3 left at its reset choice: IRR
+  for (const AttachedDevice& d : devices)
+    if (port >= d.base && port < d.base + d.count) return d.device->read(static_cast<uint16_t>(port - d.base));
+  return 0xFF;
+}
+
+void outb(uint16_t port, uint8_t value) {
+  if (port == PIC_MASK) {
+    pic.mask = value;
+  } else if (port == PIC_COMMAND) {
+    if (value == PIC_EOI) {
+      // Non-specific EOI: the highest-priority in-service bit is cleared.
+      for (int irq = 0; irq < 8; ++irq) {
+        uint8_t bit = static_cast<uint8_t>(1u << irq);
+        if (pic.inService & bit) {
+          pic.inService = static_cast<uint8_t>(pic.inService & ~bit);
+          break;
+        }
+      }
+    }
+  } else {
+    for (const AttachedDevice& d : devices)
+      if (port >= d.base && port < d.base + d.count) {
+        d.device->write(static_cast<uint16_t>(port - d.base), value);
+        break;
+      }
+  }
+  deliveryPoint();
+}
+
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device) {
+  detachIoDevice(device);
+  devices.push_back(AttachedDevice{base, count, device});
+}
+
+void detachIoDevice(IoDevice* device) {
+  for (auto it = devices.begin(); it != devices.end();)
+    it = (it->device == device) ? devices.erase(it) : it + 1;
+}
+
+void raiseIrq(int irq) {
+  if (irq >= 0 && irq < 8) pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
+}
+
+uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
+
+void deliveryPoint() {
+  if (!interruptFlag || delivering) {
+    // With interrupts off nothing is taken; within the catch-up loop below,
+    // a nested point only serves IRQs already requested.
+    if (interruptFlag) deliverIrqs();
+    return;
+  }
+  delivering = true;
+  uint64_t due = ticksDueNow();
+  if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
+  do {
+    if (due > ticksRaised) {
+      ++ticksRaised;
+      raiseIrq(0);
+    }
+    deliverIrqs();
+  } while (interruptFlag && due > ticksRaised && !(pic.request & 1));
+  if (interruptFlag && backend->takeBreak()) {
+    Regs r;
+    vectors[VEC_CTRL_BREAK](r);
+  }
+  delivering = false;
+}
+
+uint32_t biosTickCount() { return biosTicks; }
+
+void resetPc() {
+  installDefaultVectors();
+  interruptFlag = true;
+  pic = Pic{};
+  devices.clear();
+  tickBaseMs = backend->monotonicMs();
+  ticksRaised = 0;
+  biosTicks = 0;
+  delivering = false;
+  resetVideo();
+  resetKeyboard();
+  dosConsole().reset();
+}

@@ -1,0 +1,127 @@
+// The emulated PC: registers, the interrupt vector table, the interrupt flag,
+// the master 8259 interrupt controller, port I/O and the delivery points.
+//
+// The door has one thread. "Interrupts" (the timer tick, a device IRQ,
+// Ctrl-Break) are delivered synchronously, at delivery points, while the
+// interrupt flag is set:
+//   - every inb/outb, every int86 service call, every delay, and the BIOS
+//     keyboard status call;
+//   - enableInterrupts() (sti): what fell due while they were off comes now.
+// A hardware interrupt runs its vector's handler with the interrupt flag
+// clear (as the CPU does) and restores the flag on return (iret). The 8259
+// keeps a mask (port 21h), request and in-service bits, and takes a
+// non-specific end-of-interrupt (20h written to port 20h): a handler that
+// forgets its EOI blocks every IRQ of equal or lower priority, as on the PC.
+//
+// Everything outside terminal/platform/ reaches the machine only through this
+// header and its siblings (video.h, dos.h, clock.h, files.h).
+#pragma once
+
+#include <cstdint>
+
+struct DosDate;
+struct DosTime;
+struct VideoGrid;
+
+// The register record handed to a service. `data` stands in for DS:DX where a
+// DOS function takes a buffer (function 40h).
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  const void* data = nullptr;
+  bool carry = false;
+
+  uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
+  uint8_t al() const { return static_cast<uint8_t>(ax); }
+  uint8_t bh() const { return static_cast<uint8_t>(bx >> 8); }
+  uint8_t bl() const { return static_cast<uint8_t>(bx); }
+  uint8_t ch() const { return static_cast<uint8_t>(cx >> 8); }
+  uint8_t cl() const { return static_cast<uint8_t>(cx); }
+  uint8_t dh() const { return static_cast<uint8_t>(dx >> 8); }
+  uint8_t dl() const { return static_cast<uint8_t>(dx); }
+  void setAh(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+  void setAl(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+  void setDh(uint8_t v) { dx = static_cast<uint16_t>((dx & 0x00FF) | (v << 8)); }
+  void setDl(uint8_t v) { dx = static_cast<uint16_t>((dx & 0xFF00) | v); }
+};
+
+inline uint16_t hiLo(uint8_t hi, uint8_t lo) { return static_cast<uint16_t>((hi << 8) | lo); }
+
+using InterruptHandler = void (*)(Regs&);
+
+// Vector numbers the door uses.
+constexpr uint8_t VEC_TIMER = 0x08;     // IRQ 0, the 18.2 Hz tick
+constexpr uint8_t VEC_VIDEO = 0x10;
+constexpr uint8_t VEC_KEYBOARD = 0x16;
+constexpr uint8_t VEC_USER_TICK = 0x1C;  // called by the BIOS tick handler
+constexpr uint8_t VEC_DOS = 0x21;
+constexpr uint8_t VEC_CTRL_BREAK = 0x23;
+constexpr uint8_t VEC_FOSSIL = 0x14;
+
+// 8259 ports and commands.
+constexpr uint16_t PIC_COMMAND = 0x20;
+constexpr uint16_t PIC_MASK = 0x21;
+constexpr uint8_t PIC_EOI = 0x20;  // non-specific end of interrupt
+
+// DOS functions 35h and 25h.
+InterruptHandler getVector(uint8_t vector);
+void setVector(uint8_t vector, InterruptHandler handler);
+
+// A software interrupt: a delivery point, then the vector's handler.
+void int86(uint8_t vector, Regs& regs);
+
+// cli / sti. Interrupt handlers may call these too.
+void disableInterrupts();
+void enableInterrupts();
+bool interruptsEnabled();
+
+// Port I/O: the PIC at 20h/21h, devices attached below, anything else reads
+// FFh and ignores writes (no card there). Each access is a delivery point.
+uint8_t inb(uint16_t port);
+void outb(uint16_t port, uint8_t value);
+
+// A device decoding a range of I/O ports (the UART model).
+class IoDevice {
+ public:
+  virtual ~IoDevice() = default;
+  virtual uint8_t read(uint16_t offset) = 0;
+  virtual void write(uint16_t offset, uint8_t value) = 0;
+};
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device);
+void detachIoDevice(IoDevice* device);
+
+// A device line into the 8259 (IRQ 0-7): the request bit is set and the
+// interrupt is taken at the next delivery point it is allowed at.
+void raiseIrq(int irq);
+
+// Takes what is due: ticks of the clock, pending Ctrl-Break, device IRQs.
+void deliveryPoint();
+
+// What the host (or the simulation) provides under the PC.
+class PcBackend {
+ public:
+  virtual ~PcBackend() = default;
+  // Milliseconds on a monotonic clock; the tick is derived from it.
+  virtual uint64_t monotonicMs() = 0;
+  virtual void wallClock(DosDate& date, DosTime& time) = 0;
+  // The next key word (scan code << 8 | character), or false when none waits.
+  virtual bool readKey(uint16_t& key) = 0;
+  // Waits until input may have arrived or `untilMs` is reached, whichever
+  // is first. Called only when no key and nothing else is due.
+  virtual void idle(uint64_t untilMs) = 0;
+  // Shows the local screen (host: ncurses); called at delivery points only.
+  virtual void present(const VideoGrid& grid) = 0;
+  // A pending Ctrl-Break (host: SIGINT), taken once.
+  virtual bool takeBreak() = 0;
+};
+
+// The backend in force; a headless default (system clock, no keyboard) is
+// there from program start, so file and clock services work in any program.
+PcBackend& pcBackend();
+void setPcBackend(PcBackend* backend);  // nullptr restores the default
+
+// Next tick's time in monotonic ms, for idling.
+uint64_t nextTickDueMs();
+
+// Puts the whole machine back to power-on state: default vectors, PIC
+// masked as the BIOS leaves it, interrupts on, screen cleared (tests).
+void resetPc();

@@ -1,0 +1,125 @@
+// BIOS video service over the 80x25 grid.
+#include "terminal/platform/video.h"
+
+#include <cstring>
+
+VideoGrid videoGrid;
+
+void VideoGrid::clear(uint8_t attribute) {
+  for (auto& row : cells)
+    for (auto& cell : row) cell = VideoCell{' ', attribute};
+  dirty = true;
+}
+
+void VideoGrid::scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) {
+  if (bottom >= SCREEN_ROWS) bottom = SCREEN_ROWS - 1;
+  if (right >= SCREEN_COLUMNS) right = SCREEN_COLUMNS - 1;
+  if (top < 0) top = 0;
+  if (left < 0) left = 0;
+  if (top > bottom || left > right) return;
+  int height = bottom - top + 1;
+  if (lines <= 0 || lines > height) lines = height;  // AL = 0 clears the rectangle
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c)
+      cells[r][c] = (r + lines <= bottom) ? cells[r + lines][c] : VideoCell{' ', attribute};
+  dirty = true;
+}
+
+const char* VideoGrid::rowText(int row) const {
+  static char text[SCREEN_COLUMNS + 1];
+  int end = 0;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+    char ch = static_cast<char>(cells[row][c].character);
+    text[c] = ch ? ch : ' ';
+    if (ch != ' ' && ch != 0) end = c + 1;
+  }
+  text[end] = '\0';
+  return text;
+}
+
+namespace {
+
+void advanceTeletype(uint8_t ch) {
+  VideoGrid& g = videoGrid;
+  switch (ch) {
+    case '\r':
+      g.cursorColumn = 0;
+      break;
+    case '\n':
+      if (g.cursorRow >= SCREEN_ROWS - 1)
+        g.scrollUp(1, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, g.cells[SCREEN_ROWS - 1][0].attribute);
+      else
+        ++g.cursorRow;
+      break;
+    case '\b':
+      if (g.cursorColumn > 0) --g.cursorColumn;
+      break;
+    case '\a':
+      ++g.bells;
+      break;
+    default:
+      g.cells[g.cursorRow][g.cursorColumn].character = ch;
+      if (++g.cursorColumn >= SCREEN_COLUMNS) {
+        g.cursorColumn = 0;
+        // The BIOS wraps by a line feed of its own, through the vector, so
+        // a hook on 10h sees it.
+        Regs lf;
+        lf.ax = hiLo(0x0E, '\n');
+        int86(VEC_VIDEO, lf);
+      }
+  }
+  g.dirty = true;
+}
+
+}  // namespace
+
+void biosVideoService(Regs& r) {
+  VideoGrid& g = videoGrid;
+  switch (r.ah()) {
+    case 0x02:
+      g.cursorRow = r.dh() < SCREEN_ROWS ? r.dh() : SCREEN_ROWS - 1;
+      g.cursorColumn = r.dl() < SCREEN_COLUMNS ? r.dl() : SCREEN_COLUMNS - 1;
+      g.dirty = true;
+      break;
+    case 0x03:
+      r.dx = hiLo(g.cursorRow, g.cursorColumn);
+      r.cx = 0x0607;  // underline cursor shape
+      break;
+    case 0x06:
+      g.scrollUp(r.al(), r.ch(), r.cl(), r.dh(), r.dl(), r.bh());
+      break;
+    case 0x08: {
+      const VideoCell& cell = g.cells[g.cursorRow][g.cursorColumn];
+      r.ax = hiLo(cell.attribute, cell.character);
+      break;
+    }
+    case 0x09: {
+      int count = r.cx;
+      for (int c = g.cursorColumn, row = g.cursorRow; count > 0 && row < SCREEN_ROWS; --count) {
+        g.cells[row][c] = VideoCell{r.al(), r.bl()};
+        if (++c >= SCREEN_COLUMNS) {
+          c = 0;
+          ++row;
+        }
+      }
+      g.dirty = true;
+      break;
+    }
+    case 0x0E:
+      advanceTeletype(r.al());
+      break;
+    default:
+      break;
+  }
+}
+
+void resetVideo() {
+  std::memset(&videoGrid, 0, sizeof videoGrid);
+  videoGrid.clear(0x07);
+}
+
+void presentScreen() {
+  if (!videoGrid.dirty) return;
+  videoGrid.dirty = false;
+  pcBackend().present(videoGrid);
+}

@@ -18,10 +18,11 @@ void biosKeyboardService(Regs& regs);
 void resetKeyboard();
 
 // Key words of the extended keys the door knows (scan code << 8).
-constexpr uint16_t KEY_F1 = 0x3B00;  // F1..F10 are 3B00h..4400h
-constexpr uint16_t KEY_UP = 0x4800, KEY_DOWN = 0x5000, KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00;
-constexpr uint16_t KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PGUP = 0x4900, KEY_PGDN = 0x5100;
-constexpr uint16_t KEY_INS = 0x5200, KEY_DEL = 0x5300;
+constexpr uint16_t BIOS_F1 = 0x3B00;  // F1..F10 are 3B00h..4400h
+constexpr uint16_t BIOS_UP = 0x4800, BIOS_DOWN = 0x5000, BIOS_LEFT = 0x4B00, BIOS_RIGHT = 0x4D00;
+constexpr uint16_t BIOS_HOME = 0x4700, BIOS_END = 0x4F00, BIOS_PGUP = 0x4900, BIOS_PGDN = 0x5100;
+constexpr uint16_t BIOS_INS = 0x5200, BIOS_DEL = 0x5300;
+constexpr uint16_t BIOS_ENTER = 0x1C0D, BIOS_BACKSPACE = 0x0E08, BIOS_ESC = 0x011B;
 // Alt plus a letter: the letter's scan code, character 0.
 uint16_t altKey(char letter);
-inline uint16_t functionKey(int n) { return static_cast<uint16_t>(KEY_F1 + ((n - 1) << 8)); }
+inline uint16_t functionKey(int n) { return static_cast<uint16_t>(BIOS_F1 + ((n - 1) << 8)); }

@@ -1,0 +1,77 @@
+// Door exit.
+#include "door/door_exit.h"
+
+#include "door/caller_info.h"
+#include "terminal/output.h"
+#include "terminal/platform/files.h"
+#include "terminal/port.h"
+#include "terminal/serial.h"
+
+const char* const EXIT_MESSAGES[5] = {
+    "Returning to system, Please wait...      \r\n",
+    "\r\n\aCARRIER LOST!!",
+    "\r\n\aAutomatic disconnect, Keyboard Timeout!",
+    "\r\n\aSysop has requested your return to the board...",
+    "\r\n\a Returning to system, time Expired!",
+};
+
+namespace {
+
+constexpr int CREDIT_OFFSET_CURRENT = 78;
+constexpr int CREDIT_OFFSET_OLDER = 119;
+constexpr int16_t EXIT_COLOUR = 13;
+
+void writeBackPcboardCopy() {
+  callerInfo.creditMinutesAtStart = static_cast<int16_t>(callerInfo.creditMinutesAtStart + callerInfo.creditMinutes);
+  callerInfo.creditMinutes = 0;
+  int at = callerInfo.pcboardOldLayout ? CREDIT_OFFSET_OLDER : CREDIT_OFFSET_CURRENT;
+  uint16_t credit = static_cast<uint16_t>(callerInfo.creditMinutesAtStart);
+  // A file shorter than the copy gets back only the bytes it had.
+  if (at + 1 < pcboardCopy.length) {
+    pcboardCopy.bytes[at] = static_cast<uint8_t>(credit & 0xFF);
+    pcboardCopy.bytes[at + 1] = static_cast<uint8_t>(credit >> 8);
+  }
+  if (pcboardCopy.file) {
+    pcboardCopy.file->writeAt(0, pcboardCopy.bytes, static_cast<uint32_t>(pcboardCopy.length));
+    pcboardCopy.file->close();
+    delete pcboardCopy.file;
+    pcboardCopy.file = nullptr;
+  }
+}
+
+}  // namespace
+
+void hangUp() {
+  if (!serialPort.portActive) return;
+  // Lower DTR, two seconds, raise DTR, one second, then "ATH1\r" straight to
+  // the modem: the serial driver's lowerDtr, raiseDtr and sendRaw.
+}
+
+void doorExit() {
+  if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.textDropFile) writeBackPcboardCopy();
+
+  // A modem holding CTS down would keep the queued output forever: the
+  // serial driver empties its transmit queue here when ctsDown is set.
+  bool bothSides = !remoteOff;
+  if (bothSides) {
+    newLine();
+    if (callerInfo.ansi) setColour(EXIT_COLOUR);
+  } else if (!serialPort.ctsDown) {
+    exitReason = CarrierLost;
+    callerInfo.displayOn = true;
+    if (hangUpOnCarrierLoss) hangUp();
+  }
+
+  uint8_t reason = exitReason < 5 ? exitReason : static_cast<uint8_t>(Normal);
+  const char* message = EXIT_MESSAGES[reason];
+  if (bothSides) {
+    for (const char* p = message; *p; ++p) printChar(static_cast<uint8_t>(*p));
+  } else {
+    printLocal(message);
+  }
+
+  int16_t ended = sessionEnded;
+  sessionEnded = 0;
+  restorePort();
+  sessionEnded = ended;
+}

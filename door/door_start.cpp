@@ -1,0 +1,89 @@
+// Door start-up.
+#include "door/door_start.h"
+
+#include <cstring>
+
+#include "door/caller_info.h"
+#include "door/drop_files.h"
+#include "door/session_clock.h"
+#include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/port.h"
+
+namespace {
+
+constexpr int16_t NAME_PROMPT_LENGTH = 45;
+
+struct KindWord {
+  const char* word;
+  DropFileKind kind;
+};
+
+// Search order matters: C:\PCBOARD\DOOR.SYS is a PCBoard system file.
+const KindWord KIND_WORDS[] = {
+    {"PCBOARD", DropFileKind::PcboardSys},   {"CALLINFO.BBS", DropFileKind::CallinfoBbs},
+    {"DORINFO", DropFileKind::DorinfoDef},   {"DOOR.SYS", DropFileKind::DoorSys},
+    {"GENERIC.SYS", DropFileKind::GenericSys},
+};
+
+}  // namespace
+
+bool recogniseDropFile(const char* dropPath) {
+  size_t length = std::strlen(dropPath);
+  char* upper = new char[length + 1];
+  for (size_t i = 0; i <= length; ++i) {
+    char c = dropPath[i];
+    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  bool found = false;
+  for (const KindWord& k : KIND_WORDS) {
+    const char* at = std::strstr(upper, k.word);
+    if (!at) continue;
+    callerInfo.dropKind = k.kind;
+    if (k.kind == DropFileKind::DorinfoDef) {
+      char node = at[std::strlen(k.word)];
+      callerInfo.nodeNumber[0] = node ? node : ' ';
+      callerInfo.nodeNumber[1] = ' ';
+      callerInfo.nodeNumber[2] = '\0';
+    }
+    found = true;
+    break;
+  }
+  delete[] upper;
+  return found;
+}
+
+int doorStart(const char* dropPath, const char* option) {
+  (void)option;
+  setLocalColour(7);
+  if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
+
+  int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(dropPath) : readTextDropFile(dropPath);
+  if (rc != 0) return rc;
+
+  callerInfo.localMode = std::strchr(callerInfo.connectSpeed, 'L') != nullptr;
+  // A remote caller's port option (PORT:addr:irq or PORT:F:n) is read here by
+  // parsePortParameter, which comes with the serial driver.
+
+  clockStart();
+  openPort(callerInfo.comPort);
+
+  if (callerInfo.dropKind == DropFileKind::GenericSys) {
+    newLine();
+    printText(lineBuffer);  // the buffer starts out holding the name prompt
+    readCommandLineErase(NAME_PROMPT_LENGTH);
+    std::strncpy(callerInfo.userName, lineBuffer, USER_NAME_MAX);
+    callerInfo.userName[USER_NAME_MAX] = '\0';
+  }
+
+  // The status line is hidden, the command line emptied and the status line
+  // drawn here once the status line exists.
+  lineBuffer[0] = '\0';
+  statusBusy = 0;
+
+  sessionClockStart();
+  newLine();
+  if (callerInfo.pcboardOldLayout) oldLayoutMinutesLeft();
+  return DOOR_READY;
+}

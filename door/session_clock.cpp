@@ -1,0 +1,116 @@
+// Session clock and time limits.
+#include "door/session_clock.h"
+
+#include <cstdio>
+
+#include "door/caller_info.h"
+#include "terminal/output.h"
+#include "terminal/platform/clock.h"
+
+char startDate[9];
+char currentTime[9];
+char startTime[9];
+
+namespace {
+
+constexpr int16_t MINUTES_PER_DAY = 1440;
+constexpr int PCBOARD_MINUTES_LEFT = 109;
+
+int16_t wrapDay(int difference) {
+  if (difference < 0) difference += MINUTES_PER_DAY;
+  return static_cast<int16_t>(difference);
+}
+
+void formatTime(char* out, const DosTime& t) {
+  std::snprintf(out, 9, "%02u:%02u:%02u", t.hour % 100u, t.minute % 100u, t.second % 100u);
+}
+
+void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
+
+int16_t elapsedMinutes() {
+  refreshCurrentTime();
+  return wrapDay(minutesOf(currentTime) - minutesOf(startTime));
+}
+
+int16_t minutesToEvent() { return wrapDay(minutesOf(callerInfo.eventTime) - minutesOf(currentTime)); }
+
+bool eventLimitsTime() { return callerInfo.eventActive && !callerInfo.eventSlide; }
+
+void eventWarning() {
+  newLine();
+  setColour(12);
+  printText("Warning, Time adjusted due to upcoming event!");
+}
+
+int twoDigits(const char* p) {
+  int value = 0;
+  for (int i = 0; i < 2; ++i)
+    if (p[i] >= '0' && p[i] <= '9') value = value * 10 + (p[i] - '0');
+  return value;
+}
+
+}  // namespace
+
+int16_t minutesOf(const char* time) {
+  // A short text has NULs where digits are missing; they count as nothing.
+  int hours = twoDigits(time);
+  int minutes = (time[0] && time[1] && time[2] && time[3]) ? twoDigits(time + 3) : 0;
+  return static_cast<int16_t>(hours * 60 + minutes);
+}
+
+void clockStart() {
+  DosDate d = dosGetDate();
+  int year = d.year >= 2000 ? d.year - 2000 : d.year - 1900;
+  std::snprintf(startDate, sizeof startDate, "%02u/%02u/%02u", d.month % 100u, d.day % 100u,
+                static_cast<unsigned>(year) % 100u);
+  refreshCurrentTime();
+  formatTime(startTime, dosGetTime());
+}
+
+void sessionClockStart() {
+  if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.textDropFile &&
+      !callerInfo.pcboardOldLayout && eventLimitsTime()) {
+    refreshCurrentTime();
+    int16_t toEvent = minutesToEvent();
+    if (callerInfo.minutesLeftAtStart > toEvent) {
+      callerInfo.minutesLeftAtStart = toEvent;
+      eventWarning();
+    }
+  }
+  callerInfo.creditMinutesAtStart = callerInfo.creditMinutes;
+  callerInfo.creditMinutes = 0;
+}
+
+void oldLayoutMinutesLeft() {
+  refreshCurrentTime();
+  callerInfo.minutesLeftAtStart = static_cast<int16_t>(
+      callerInfo.minutesAllowed - wrapDay(minutesOf(currentTime) - minutesOf(callerInfo.logonTime)));
+}
+
+int16_t minutesLeft() { return static_cast<int16_t>(callerInfo.minutesLeftAtStart - elapsedMinutes()); }
+
+void checkTimeLimit() {
+  int16_t left = minutesLeft();
+  if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.pcboardOldLayout &&
+      pcboardCopy.length > PCBOARD_MINUTES_LEFT + 1) {
+    pcboardCopy.bytes[PCBOARD_MINUTES_LEFT] = static_cast<uint8_t>(left & 0xFF);
+    pcboardCopy.bytes[PCBOARD_MINUTES_LEFT + 1] = static_cast<uint8_t>((left >> 8) & 0xFF);
+  }
+  if (callerInfo.creditMinutes + left < 0) {
+    sessionEnded = 1;
+    exitReason = TimeExpired;
+  }
+}
+
+void addCreditMinutes(int16_t minutes) {
+  if (callerInfo.dropKind != DropFileKind::PcboardSys) return;
+  callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes + minutes);
+  if (eventLimitsTime()) {
+    int16_t total = static_cast<int16_t>(minutesLeft() + callerInfo.creditMinutes);
+    int16_t limit = minutesToEvent();
+    if (total > limit) {
+      callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes - (total - limit));
+      eventWarning();
+    }
+  }
+}

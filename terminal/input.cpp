@@ -1,0 +1,150 @@
+// Input layer.
+#include "terminal/input.h"
+
+#include <cstring>
+
+#include "door/caller_info.h"
+#include "door/session_clock.h"
+#include "terminal/output.h"
+#include "terminal/platform/keyboard.h"
+#include "terminal/serial.h"
+
+namespace {
+
+const char NAME_PROMPT[] = "Please enter first and last name (MAX 25) -> ";
+const char ENTER_PROMPT[] = " Press (Enter) to continue: ";
+constexpr uint8_t NUL_KEY_HOLD = 0x0E;
+constexpr uint16_t ENTER = 13;
+constexpr uint16_t BACKSPACE = 8;
+
+}  // namespace
+
+uint16_t keySource;
+uint16_t lastLocalKey;
+int16_t extendedPending;
+int16_t remoteNulPending;
+char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -> ";
+
+int localKeyPoll() {
+  extendedPending = 0;
+  Regs r;
+  r.ax = 0x0100;
+  int86(VEC_KEYBOARD, r);
+  if (r.carry) {
+    lastLocalKey = 0;
+    return 0;
+  }
+  r.ax = 0x0000;
+  int86(VEC_KEYBOARD, r);
+  uint16_t word = r.ax;
+  if (word & 0x00FF) {
+    lastLocalKey = word & 0x00FF;
+    // resetInactivity(): the tick watchdog's idle counters restart here.
+    return 1;
+  }
+  extendedPending = 1;
+  // The sysop's hot-key handler sees the word first; with none taking it the
+  // key goes on to the application.
+  lastLocalKey = word;
+  // resetInactivity()
+  return 2;
+}
+
+uint16_t pollLocalKey() { return localKeyPoll() ? lastLocalKey : 0; }
+
+uint16_t pollRemoteKey() {
+  if (receiveCount() == 0) return 0;
+  keySource = 2;
+  uint8_t byte = receiveChar();
+  if (!remoteNulPending) {
+    if (byte == 0) {
+      remoteNulPending = 1;
+      return 0;
+    }
+    return byte;
+  }
+  if (byte == NUL_KEY_HOLD) return 0;
+  remoteNulPending = 0;
+  return ENTER;
+}
+
+uint16_t pollKey() {
+  checkTimeLimit();
+  // A set minuteFlag asks for statusLineUpdate(), the status line's redraw.
+  keySource = 0;
+  if (localKeyPoll()) {
+    keySource = 1;
+    return lastLocalKey;
+  }
+  return pollRemoteKey();
+}
+
+int keyIs(uint16_t key) { return pollKey() == key ? 1 : 0; }
+
+uint16_t waitAnyKey() {
+  for (;;) {
+    if (sessionEnded) return 1;
+    uint16_t key = pollKey();
+    if (key) return key;
+  }
+}
+
+void waitEnter() {
+  printText(ENTER_PROMPT);
+  while (!keyIs(ENTER) && !sessionEnded) {
+  }
+  int steps = static_cast<int>(sizeof ENTER_PROMPT - 1) + 1;
+  for (int i = 0; i < steps; ++i) {
+    if (callerInfo.ansiControl)
+      printAnsi(" \x1b[2D");
+    else
+      printText(" \b\b");
+  }
+}
+
+void readLine(char* buffer, int16_t max) {
+  if (max < 0) max = 0;
+  std::memset(buffer, 0, static_cast<size_t>(max) + 1);
+  int16_t count = 0;
+  while (!sessionEnded) {
+    uint16_t k = pollKey();
+    if (keySource == 1 && extendedPending) {
+      keySource = 0;
+      break;
+    }
+    if (k == ENTER) break;
+    if (k == 0) continue;
+    if (k == BACKSPACE) {
+      if (count > 0) {
+        eraseChars(1);
+        buffer[--count] = '\0';
+      }
+      continue;
+    }
+    if (k < 32 || k > 255) continue;
+    if (count >= max) {
+      printText("\a");
+      continue;
+    }
+    buffer[count++] = static_cast<char>(k);
+    char echo[2] = {static_cast<char>(k), '\0'};
+    printText(echo);
+  }
+}
+
+void readCommandLine() {
+  readLine(lineBuffer, LINE_BUFFER_SIZE - 1);
+  for (char* p = lineBuffer; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+void readCommandLineErase(int16_t promptLength) {
+  readCommandLine();
+  eraseChars(static_cast<int16_t>(std::strlen(lineBuffer) + promptLength));
+}
+
+void resetInput() {
+  keySource = lastLocalKey = 0;
+  extendedPending = remoteNulPending = 0;
+  std::strcpy(lineBuffer, NAME_PROMPT);
+}

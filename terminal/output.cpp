@@ -1,0 +1,68 @@
+// Output layer: local and remote routing, colours, clear screen.
+#include "terminal/output.h"
+
+#include "door/caller_info.h"
+#include "terminal/console.h"
+#include "terminal/serial.h"
+
+const char* const COLOUR_SEQUENCES[COLOUR_COUNT] = {
+    "\x1b[0m",       "\x1b[34;40;40m", "\x1b[0;32;40m", "\x1b[0;36;40m", "\x1b[0;31;40m", "\x1b[0;35;40m",
+    "\x1b[0;33;40m", "\x1b[0;37;40m",  "\x1b[1;30;40m", "\x1b[1;34;40m", "\x1b[1;32;40m", "\x1b[1;36;40m",
+    "\x1b[1;31;40m", "\x1b[1;35;40m",  "\x1b[1;33;40m", "\x1b[1;37;40m", "\x1b[0;30;47m", "\x1b[0;31;47m",
+};
+
+namespace {
+
+constexpr int16_t DEFAULT_COLOUR = 7;
+const char CLEAR_SEQUENCE[] = "\x1b[2J";
+const char FORM_FEED[] = "\x0c";
+
+void localDirect(const char* text) {
+  for (const char* p = text; *p; ++p) localPutChar(static_cast<uint8_t>(*p));
+}
+
+}  // namespace
+
+void printText(const char* text) {
+  if (callerInfo.displayOn) localDirect(text);
+  if (!remoteOff) sendString(text);
+}
+
+void printAnsi(const char* text) {
+  if (callerInfo.displayOn) consoleWrite(text);
+  if (!remoteOff) sendString(text);
+}
+
+void printLocal(const char* text) {
+  if (callerInfo.displayOn) localDirect(text);
+}
+
+void printChar(uint8_t ch) {
+  if (callerInfo.displayOn) localPutChar(ch);
+  sendChar(ch);
+}
+
+void newLine() { printText("\r\n"); }
+
+void eraseChars(int16_t count) {
+  for (int16_t i = 0; i < count; ++i) printText("\b \b");
+}
+
+void setColour(int16_t colour) {
+  if (!callerInfo.ansi || colour < 0 || colour >= COLOUR_COUNT) colour = DEFAULT_COLOUR;
+  setLocalColour(colour);
+  if (callerInfo.ansi)
+    printAnsi(COLOUR_SEQUENCES[colour]);
+  else
+    consoleWrite(COLOUR_SEQUENCES[colour]);
+}
+
+void clearScreen() {
+  if (sessionEnded) return;
+  if (callerInfo.ansiControl) {
+    printAnsi(CLEAR_SEQUENCE);
+  } else {
+    if (!remoteOff) sendString(FORM_FEED);
+    consoleWrite(CLEAR_SEQUENCE);
+  }
+}

@@ -1,1 +1,0 @@
-// Host backend of the emulated PC (Linux); filled in with the console and clock.

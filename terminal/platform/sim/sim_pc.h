@@ -1,0 +1,110 @@
+// The simulated PC for tests: a virtual clock, a scripted keyboard, a
+// scripted caller line, and the local screen to read back.
+//
+// Time is virtual. It starts at the date and time the test chooses and moves
+// only when the door idles or delays: then it jumps to the next event (the
+// next tick, the next timed key, the end of the delay). A script of "three idle
+// minutes" therefore runs in milliseconds and gives exact timings.
+//
+// Keys typed with typeKeys/pressKey reach the keyboard one at a time, each when
+// the door next idles with an empty keyboard: as a person types after the
+// screen has asked. Keys given a virtual time arrive at that time.
+//
+// A door that waits while the script has nothing left would wait forever; once
+// virtual time passes `idleLimitMs` beyond the last scripted event, the
+// simulation throws ScriptExhausted so the test fails with a message.
+//
+// One SimPc at a time; it installs itself as the PC's backend and line, and
+// resets the machine (vectors, PIC, screen, keyboard) when constructed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "terminal/platform/clock.h"
+#include "terminal/platform/pc.h"
+#include "terminal/platform/serial_line.h"
+#include "terminal/platform/video.h"
+
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class SimPc : public PcBackend, public SerialLine {
+ public:
+  explicit SimPc(DosDate date = {2026, 12, 22}, DosTime time = {10, 0, 0});
+  ~SimPc() override;
+  SimPc(const SimPc&) = delete;
+  SimPc& operator=(const SimPc&) = delete;
+
+  // Keyboard script.
+  void typeKeys(const char* text);            // ordinary keys, "\r" is Enter
+  void pressKey(uint16_t keyWord);            // any key word (F-keys, Alt-letters)
+  void keyAt(uint64_t atMs, uint16_t keyWord);
+  void pressBreak() { breakPending_ = true; }
+  bool keysLeft() const { return !typed_.empty() || !timed_.empty(); }
+
+  // The caller's side of the line.
+  void callerTypes(const std::string& bytes); // reaches the receive side when the door idles
+  std::string takeCallerBytes();              // what the caller received since the last call
+  const std::string& callerBytes() const { return received_; }
+
+  // Virtual time.
+  uint64_t nowMs() const { return nowMs_; }
+  void advanceMs(uint64_t ms) { nowMs_ += ms; }
+  uint64_t idleLimitMs = 6ull * 3600 * 1000;
+
+  // The local screen.
+  std::string localRow(int row) const { return videoGrid.rowText(row); }
+  std::string localScreen() const;  // all rows, trailing blank rows dropped
+  uint8_t localAttributeAt(int row, int column) const { return videoGrid.cells[row][column].attribute; }
+
+  // PcBackend
+  uint64_t monotonicMs() override { return nowMs_; }
+  void wallClock(DosDate& date, DosTime& time) override;
+  bool readKey(uint16_t& key) override;
+  void idle(uint64_t untilMs) override;
+  void present(const VideoGrid&) override { ++presents; }
+  bool takeBreak() override;
+
+  // SerialLine
+  void transmit(uint8_t byte) override { received_.push_back(static_cast<char>(byte)); sent_.push_back(static_cast<char>(byte)); }
+  int receivedCount() override { return static_cast<int>(lineIn_.size()); }
+  uint8_t receive() override;
+
+  uint64_t presents = 0;
+
+ private:
+  struct TimedKey {
+    uint64_t atMs;
+    uint16_t key;
+  };
+  int64_t startDay_;         // days since 1970-01-01 of the start date
+  uint64_t startSecondOfDay_;
+  uint64_t nowMs_ = 0;
+  uint64_t lastEventMs_ = 0;
+  std::deque<uint16_t> typed_;
+  std::deque<TimedKey> timed_;
+  std::deque<uint16_t> ready_;      // released to the keyboard
+  std::deque<uint8_t> lineIn_;      // on the receive side now
+  std::deque<uint8_t> callerQueue_; // typed by the caller, not yet arrived
+  std::string received_;
+  std::string sent_;
+  bool breakPending_ = false;
+};
+
+// Renders a caller's byte stream through the same ANSI interpreter into an
+// 80x25 grid, as a terminal program would show it (a form feed clears).
+class CallerScreen {
+ public:
+  CallerScreen();
+  void feed(const std::string& bytes);
+  std::string row(int r) const { return grid_.rowText(r); }
+  std::string text() const;  // all rows joined with "\n", trailing blank rows dropped
+  const VideoGrid& grid() const { return grid_; }
+
+ private:
+  VideoGrid grid_;
+};

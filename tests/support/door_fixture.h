@@ -1,0 +1,33 @@
+// A door on a fresh simulated PC: every global the door keeps is put back to
+// its program-start state, and the test runs in a scratch directory of its
+// own that is removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "terminal/platform/sim/sim_pc.h"
+
+class DoorFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file into the scratch directory (bytes as given).
+  void writeFile(const std::string& name, const std::string& bytes);
+  std::string readFile(const std::string& name);
+  bool fileExists(const std::string& name);
+  // A remote caller on an active port (the sim line carries the bytes).
+  void remoteCaller(bool ansi);
+  // A local caller: local mode, display on.
+  void localCaller(bool ansi);
+
+  std::unique_ptr<SimPc> pc;
+  std::string scratch;
+  std::string previousDirectory;
+};
+
+// Puts every door global back to program start (also used by benchmarks).
+void resetDoorGlobals();

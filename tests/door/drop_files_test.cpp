@@ -440,6 +440,21 @@ TEST_F(DropFileText, loneLfEndsLineLoneCrStays) {
   EXPECT_TRUE(callerInfo.errorCorrected);
 }
 
+// Some writers end the file with 1Ah straight after the last line's text; a
+// 1Ah elsewhere is data.
+TEST_F(DropFileText, endByteOnlyDroppedAtTheVeryEnd) {
+  Lines l = doorSys52();
+  l.resize(11);
+  std::string bytes = textFile(l);
+  bytes.replace(bytes.size() - 2, 2, "\x1A");
+  ASSERT_EQ(read(DropFileKind::DoorSys, bytes), DOOR_READY);
+  EXPECT_STREQ(callerInfo.city, "SPRINGFIELD, USA");
+  resetCallerInfo();
+  bytes.insert(bytes.size() - 1, "\x1A");
+  ASSERT_EQ(read(DropFileKind::DoorSys, bytes), DOOR_READY);
+  EXPECT_STREQ(callerInfo.city, "SPRINGFIELD, USA\x1A");
+}
+
 TEST_F(DropFileText, doorSysLineCases) {
   runCases(DropFileKind::DoorSys, doorSys52(),
            {

@@ -17,9 +17,6 @@
 #include "terminal/platform/clock.h"
 #include "terminal/platform/files.h"
 
-// Removed when merged: the platform provides the clock.
-DosTime dosGetTime() { return DosTime{9, 5, 30}; }
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,0 +1,56 @@
+// A form's answer file and the critical file error report.
+//
+// The answer file of a form is `formBase`.LCK: no header, one 70-byte record
+// per caller in the order callers first answered, guarded by the lock file
+// `formBase`.SEM. Every access happens under that lock. Records never move,
+// so a position found by findAnswers stays valid for saveAnswers although the
+// lock is released while the caller answers.
+//
+// AnswerRecord, little-endian:
+//   offset  size  field
+//   0       26    userName  NUL-terminated, zero-filled; compared byte for byte
+//   26      4     date      DayStamp of the day the record was last written
+//   30      40    answers   20 slots of int16; slot i answers question i+1
+//                           (1..9, 0 none); the door writes 9, the rest 0
+// A trailing piece shorter than 70 bytes is ignored; a new record is written
+// over it, at the last complete record boundary, so later records stay aligned.
+#pragma once
+
+#include <cstdint>
+
+#include "poll/day_stamp.h"
+
+constexpr int ANSWER_RECORD_SIZE = 70;
+constexpr int ANSWER_NAME_SIZE = 26;
+constexpr int ANSWER_SLOTS = 20;
+constexpr int MAX_ANSWERS = 9;   // questions whose answers are stored
+constexpr int TALLY_ROWS = 20;
+constexpr int TALLY_COLUMNS = 9;
+
+struct AnswerRecord {
+  char userName[ANSWER_NAME_SIZE];
+  DayStamp date;
+  int16_t answers[ANSWER_SLOTS];
+};
+
+void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SIZE]);
+AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]);
+
+// Position of the caller's record in the file last searched, or -1: append.
+extern int16_t answerRecordIndex;
+// Row q, column c: records whose answer to question q+1 is c+1.
+extern int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
+
+// -3 lock not taken (reported), -2 the answer file cannot be created or
+// cannot be read (reported; nothing is lost), -1 answered today already,
+// 0 no record, 1 a record from an earlier day (its answers now in `answers`).
+int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_ANSWERS]);
+// -3 lock not taken (reported), else 0. Write errors are not reported.
+int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_ANSWERS]);
+// -3 lock not taken (reported), -1 no answer file, else the number of records.
+int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);
+// Creates an empty file only if none exists: 0, or -2 when it cannot.
+int createEmptyFile(const char* path);
+// Five new lines, "A Critical File Error Has Occured Involving The File [",
+// the name, "]!", "Please Inform Your Sysop!!!", the Enter pause.
+void reportFileError(const char* fileName);

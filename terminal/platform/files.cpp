@@ -335,6 +335,7 @@ bool DosTextFile::atEnd() {
 }
 
 int DosTextFile::readLine(char* buffer, int maxChars) {
+  cut_ = false;
   if (atEnd()) return -1;
   int length = 0;
   for (;;) {
@@ -350,7 +351,10 @@ int DosTextFile::readLine(char* buffer, int maxChars) {
     }
     // A line end right after maxChars characters was taken above, so only a
     // longer line leaves a rest, which is the next piece.
-    if (length >= maxChars) break;
+    if (length >= maxChars) {
+      cut_ = true;
+      break;
+    }
     buffer[length++] = static_cast<char>(c);
     ++position_;
   }

@@ -84,6 +84,8 @@ class DosTextFile {
   // hold maxChars + 1 bytes; the text is NUL-terminated and has no line end.
   // Returns the piece's length, or -1 at the end of the file.
   int readLine(char* buffer, int maxChars);
+  // True when the last readLine stopped at maxChars with the line going on.
+  bool lineWasCut() const { return cut_; }
   bool atEnd();
   // Byte position of the next unread byte, and a return to such a position
   // (which also clears the end-of-file condition).
@@ -106,6 +108,7 @@ class DosTextFile {
   int32_t bufferLength_ = 0;
   int32_t position_ = 0;     // file position of the next byte
   bool ended_ = false;       // a 1Ah byte or the physical end was reached
+  bool cut_ = false;
 };
 
 // Resolves a path to the existing file it names, ignoring case component by

@@ -99,7 +99,8 @@ struct VectorTableInit {
   VectorTableInit() { installDefaultVectors(); }
 } vectorTableInit;
 
-uint64_t tickDueMs(uint64_t n) { return tickBaseMs + n * TICK_DIVISOR * 1000 / PIT_HZ; }
+// Rounded up, so that at the returned millisecond the tick is due.
+uint64_t tickDueMs(uint64_t n) { return tickBaseMs + (n * TICK_DIVISOR * 1000 + PIT_HZ - 1) / PIT_HZ; }
 
 uint64_t ticksDueNow() {
   uint64_t now = backend->monotonicMs();

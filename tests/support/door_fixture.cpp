@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "door/caller_info.h"
+#include "door/session_clock.h"
 #include "poll/session.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -36,6 +37,7 @@ void DoorFixture::SetUp() {
   scratch = dir.string();
   pc = std::make_unique<SimPc>();
   resetDoorGlobals();
+  clockStart();  // the door's start is the simulated start time
 }
 
 void DoorFixture::TearDown() {

@@ -1,0 +1,126 @@
+// The emulated PC: the 8259's end-of-interrupt rule, delivery points, the
+// tick on the virtual clock, and the DOS file semantics the door relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "terminal/platform/clock.h"
+#include "terminal/platform/files.h"
+#include "terminal/platform/pc.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+int ticksSeen = 0;
+void countingTick(Regs&) {
+  ++ticksSeen;
+  outb(PIC_COMMAND, PIC_EOI);
+}
+void forgetfulTick(Regs&) { ++ticksSeen; }
+
+class Platform : public DoorFixture {
+ protected:
+  void SetUp() override {
+    DoorFixture::SetUp();
+    ticksSeen = 0;
+  }
+};
+
+TEST_F(Platform, tickComesEighteenTimesASecondOnTheVirtualClock) {
+  uint32_t before = biosTickCount();
+  delayMs(1000);
+  EXPECT_EQ(biosTickCount() - before, 18u);  // 18.2 Hz
+  delayMs(10000);
+  EXPECT_EQ(biosTickCount() - before, 200u);
+}
+
+TEST_F(Platform, handlerWithoutEoiBlocksFurtherTicks) {
+  setVector(VEC_TIMER, countingTick);
+  delayMs(550);
+  EXPECT_EQ(ticksSeen, 10);
+  ticksSeen = 0;
+  setVector(VEC_TIMER, forgetfulTick);
+  delayMs(550);
+  EXPECT_EQ(ticksSeen, 1);
+  outb(PIC_COMMAND, PIC_EOI);  // served at last: the next one comes
+  delayMs(60);
+  EXPECT_EQ(ticksSeen, 2);
+}
+
+TEST_F(Platform, cliHoldsDeliveryUntilSti) {
+  setVector(VEC_TIMER, countingTick);
+  disableInterrupts();
+  pc->advanceMs(200);
+  Regs r;
+  int86(VEC_VIDEO, r);  // a delivery point, but interrupts are off
+  EXPECT_EQ(ticksSeen, 0);
+  enableInterrupts();
+  EXPECT_GE(ticksSeen, 1);
+}
+
+TEST_F(Platform, maskedIrqWaitsForItsMaskBit) {
+  setVector(VEC_TIMER, countingTick);
+  outb(PIC_MASK, inb(PIC_MASK) | 0x01);
+  delayMs(300);
+  EXPECT_EQ(ticksSeen, 0);
+  outb(PIC_MASK, static_cast<uint8_t>(inb(PIC_MASK) & ~0x01));
+  EXPECT_EQ(ticksSeen, 1);
+}
+
+TEST_F(Platform, virtualDateRollsOverAtMidnight) {
+  SimPc late(DosDate{2026, 12, 31}, DosTime{23, 59, 30});
+  delayMs(45000);
+  DosDate d = dosGetDate();
+  DosTime t = dosGetTime();
+  EXPECT_EQ(d.year, 2027);
+  EXPECT_EQ(d.month, 1);
+  EXPECT_EQ(d.day, 1);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 15);
+}
+
+TEST_F(Platform, exclusiveCreateAndDenyAll) {
+  DosFile a, b;
+  ASSERT_TRUE(a.createNew("LOCK.SEM"));
+  EXPECT_FALSE(b.createNew("LOCK.SEM"));  // the same name never twice
+  a.close();
+  DosFile c, d;
+  ASSERT_TRUE(c.open("lock.sem", DosAccess::ReadWrite, DosShare::DenyAll));  // found ignoring case
+  EXPECT_FALSE(d.open("LOCK.SEM", DosAccess::ReadWrite, DosShare::DenyAll));
+  EXPECT_TRUE(d.open("LOCK.SEM", DosAccess::Read, DosShare::DenyNone));
+}
+
+TEST_F(Platform, textStreamsDropCrAndEndAtCtrlZ) {
+  writeFile("t.txt", std::string("one\r\ntwo\nthree\r\r\n\x1a" "after"));
+  DosTextFile t;
+  ASSERT_TRUE(t.openRead("T.TXT"));
+  char line[8];
+  std::string got;
+  while (t.readLine(line, 4) >= 0) got += std::string(line) + (t.lineWasCut() ? "+" : "|");
+  EXPECT_EQ(got, "one|two|thre+e|");
+}
+
+TEST_F(Platform, wildcardSearchIgnoresCaseAndDirectories) {
+  writeFile("form1.qqq", "");
+  writeFile("FORM2.QQQ", "");
+  writeFile("notes.txt", "");
+  std::filesystem::create_directory("dir.qqq");
+  auto names = dosFindFiles("*.QqQ");
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "FORM2.QQQ");
+  EXPECT_EQ(names[1], "form1.qqq");
+}
+
+TEST_F(Platform, injectedWriteFaultFailsTheNthWrite) {
+  DosFile f;
+  ASSERT_TRUE(f.create("x.bin"));
+  fileFaults.failWriteAt = 2;
+  EXPECT_EQ(f.write("a", 1), 1);
+  EXPECT_EQ(f.write("b", 1), -1);
+  EXPECT_EQ(f.write("c", 1), 1);
+}
+
+}  // namespace

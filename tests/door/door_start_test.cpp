@@ -1,0 +1,120 @@
+// Door start-up: kind recognition, result codes, local detection, the hooks
+// it installs and gives back, and the GENERIC.SYS name prompt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "door/caller_info.h"
+#include "door/door_exit.h"
+#include "door/door_start.h"
+#include "terminal/platform/pc.h"
+#include "terminal/platform/video.h"
+#include "terminal/port.h"
+#include "terminal/serial.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+class DoorStart : public DoorFixture {
+ protected:
+  // A 31-line DOOR.SYS on COM0: (local) or COM1: at 2400.
+  std::string doorSys(bool local) {
+    std::string s = local ? "COM0:\r\n0\r\n" : "COM1:\r\n2400\r\n";
+    const char* rest[] = {"N", "1", "2400", "Y", "N", "N", "N", "JANE DOE", "ELSEWHERE", "", "", "",
+                          "10", "", "", "", "45", "GR"};
+    for (const char* l : rest) s += std::string(l) + "\r\n";
+    while (std::count(s.begin(), s.end(), '\n') < 31) s += "\r\n";
+    return s;
+  }
+};
+
+TEST_F(DoorStart, recognisesTheKindByWordsAnywhereInThePath) {
+  struct Case {
+    const char* path;
+    DropFileKind kind;
+    const char* node;
+  };
+  const Case cases[] = {
+      {"C:\\PCBOARD\\DOOR.SYS", DropFileKind::PcboardSys, "  "},  // the search order beats the name
+      {"pcboard.sys", DropFileKind::PcboardSys, "  "},
+      {"DORINFO1.DEF", DropFileKind::DorinfoDef, "1 "},
+      {"C:\\BBS\\dorinfo1.def", DropFileKind::DorinfoDef, "1 "},
+      {"/bbs/node3/DORINFO3.DEF", DropFileKind::DorinfoDef, "3 "},
+      {"/bbs/CALLINFO.BBS", DropFileKind::CallinfoBbs, "  "},
+      {"/bbs/node2/door.sys", DropFileKind::DoorSys, "  "},
+      {"GENERIC.SYS", DropFileKind::GenericSys, "  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    resetCallerInfo();
+    ASSERT_TRUE(recogniseDropFile(c.path));
+    EXPECT_EQ(callerInfo.dropKind, c.kind);
+    EXPECT_STREQ(callerInfo.nodeNumber, c.node);
+  }
+}
+
+TEST_F(DoorStart, resultCodes) {
+  std::filesystem::create_directory("empty");
+  writeFile("empty/DOOR.SYS", "");
+  EXPECT_EQ(doorStart("/nowhere/CHAIN.TXT", nullptr), DOOR_UNKNOWN_KIND);  // before any file is opened
+  EXPECT_EQ(doorStart("missing/DOOR.SYS", nullptr), DOOR_CANNOT_OPEN);
+  EXPECT_EQ(doorStart("empty/DOOR.SYS", nullptr), DOOR_UNUSABLE);
+  EXPECT_EQ(serialPort.hooksInstalled, 0);
+}
+
+TEST_F(DoorStart, localDropFileInstallsHooksAndTheyComeOff) {
+  writeFile("door.sys", doorSys(true));
+  InterruptHandler video = getVector(VEC_VIDEO), dos = getVector(VEC_DOS), brk = getVector(VEC_CTRL_BREAK);
+  ASSERT_EQ(doorStart("door.sys", nullptr), DOOR_READY);  // opened as given: lower case
+  EXPECT_TRUE(callerInfo.localMode);
+  EXPECT_STREQ(callerInfo.connectSpeed, "Local");
+  EXPECT_STREQ(callerInfo.userName, "JANE DOE");
+  EXPECT_NE(getVector(VEC_VIDEO), video);
+  EXPECT_NE(getVector(VEC_DOS), dos);
+  EXPECT_EQ(getVector(VEC_CTRL_BREAK), breakHandler);
+
+  pc->pressBreak();  // a local Ctrl-Break (SIGINT on the host) ends the session
+  deliveryPoint();
+  EXPECT_EQ(sessionEnded, 1);
+
+  sessionEnded = 0;
+  doorExit();
+  EXPECT_EQ(getVector(VEC_VIDEO), video);
+  EXPECT_EQ(getVector(VEC_DOS), dos);
+  EXPECT_EQ(getVector(VEC_CTRL_BREAK), brk);
+  EXPECT_NE(pc->localScreen().find("Returning to system, Please wait..."), std::string::npos);
+}
+
+TEST_F(DoorStart, remoteDropFileIsNotLocal) {
+  writeFile("DOOR.SYS", doorSys(false));
+  ASSERT_EQ(doorStart("DOOR.SYS", "PORT:3F8:4"), DOOR_READY);
+  EXPECT_FALSE(callerInfo.localMode);
+  EXPECT_EQ(callerInfo.comPort, 1);
+  EXPECT_STREQ(callerInfo.connectSpeed, "2400");
+  doorExit();
+}
+
+TEST_F(DoorStart, genericSysAsksForTheName) {
+  writeFile("GENERIC.SYS", "whatever\r\nCOM0:\r\n30\r\n");
+  callerInfo.displayOn = true;
+  pc->typeKeys("john public\r");
+  ASSERT_EQ(doorStart("GENERIC.SYS", nullptr), DOOR_READY);
+  EXPECT_STREQ(callerInfo.userName, "JOHN PUBLIC");
+  EXPECT_EQ(callerInfo.minutesLeftAtStart, 30);
+  // The prompt and the answer were erased again.
+  EXPECT_EQ(pc->localScreen().find("Please enter"), std::string::npos);
+  EXPECT_EQ(pc->localScreen().find("john"), std::string::npos);
+  doorExit();
+}
+
+TEST_F(DoorStart, genericSysNameIsCutAtTwentyFiveCharacters) {
+  writeFile("GENERIC.SYS", "x\r\nCOM0:\r\n30\r\n");
+  pc->typeKeys("abcdefghijklmnopqrstuvwxyz0123456789\r");
+  ASSERT_EQ(doorStart("GENERIC.SYS", nullptr), DOOR_READY);
+  EXPECT_STREQ(callerInfo.userName, "ABCDEFGHIJKLMNOPQRSTUVWXY");
+  doorExit();
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Runs every benchmark against a build directory: run-all.sh <build dir>
+set -e
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+echo "== idle wait (CPU while waiting for a key, key latency)"
+"$build/bench/idle_wait" "$build/tallykin" "$here/../demo" 5
+if [ -x "$build/bench/recfile_bench" ]; then
+  echo "== record file vs SQLite"
+  "$build/bench/recfile_bench"
+fi

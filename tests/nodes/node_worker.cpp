@@ -1,0 +1,49 @@
+// One node of the multi-node test: saves answers for many callers on one form
+// and credits each of them in tallykin.dat, as sessions on a busy node would,
+// against the same directory as the other nodes running at the same moment.
+//
+//   node_worker <node> <callers> <form base>
+// Writes done.<node> holding "ok" when every caller was stored. A lock that
+// stays busy for a whole acquire (10 tries) is simply tried again, as the
+// next caller of that node would.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "door/caller_info.h"
+#include "poll/answer_files.h"
+#include "poll/user_day.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  int node = std::atoi(argv[1]);
+  int callers = std::atoi(argv[2]);
+  const char* form = argv[3];
+  // No one answers the critical-error pause on a test node: the session flag
+  // lets every wait return at once.
+  sessionEnded = 1;
+  int lockRetries = 0;
+  for (int i = 0; i < callers; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "NODE%d CALLER %d", node, i);
+    int16_t answers[MAX_ANSWERS];
+    int rc;
+    while ((rc = findAnswers(form, name, answers)) == -3) ++lockRetries;
+    if (rc != 0) return 3;
+    for (int q = 0; q < MAX_ANSWERS; ++q) answers[q] = static_cast<int16_t>((node + i + q) % 9 + 1);
+    while (saveAnswers(form, name, answers) == -3) ++lockRetries;
+
+    UserDay day;
+    while ((rc = day.load(name)) == -3) ++lockRetries;
+    if (rc != 1) return 4;
+    day.current.credits = static_cast<int16_t>(day.current.credits + 5);
+    while ((rc = day.close()) == -3) ++lockRetries;
+    if (rc != 0) return 5;
+  }
+  std::string done = "done." + std::to_string(node);
+  FILE* f = std::fopen(done.c_str(), "w");
+  if (!f) return 6;
+  std::fprintf(f, "ok %d\n", lockRetries);
+  std::fclose(f);
+  return 0;
+}

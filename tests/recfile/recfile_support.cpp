@@ -29,8 +29,12 @@ void RecfileTest::TearDown() {
 }
 
 Bytes readFileBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  Bytes bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 void writeFileBytes(const char* path, const Bytes& bytes) {
@@ -150,11 +154,8 @@ TreeReport checkTree(const char* path) {
     }
     const uint8_t* b = block(f);
     if (b[0] != 0x30) fail("free block not marked free: " + std::to_string(f));
-    for (uint16_t i = 5; i < blockSize; ++i)
-      if (b[i] != 0) {
-        fail("free block not zeroed: " + std::to_string(f));
-        break;
-      }
+    static const uint8_t zeros[65536] = {};
+    if (std::memcmp(b + 5, zeros, blockSize - 5u) != 0) fail("free block not zeroed: " + std::to_string(f));
     ++freeBlocks;
     f = static_cast<uint32_t>(b[1] | (b[2] << 8) | (b[3] << 16) | (b[4] << 24));
   }

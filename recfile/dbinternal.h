@@ -2,6 +2,7 @@
 // node read and the header write. Not for callers of the library.
 #pragma once
 
+#include <cstring>
 #include <utility>
 
 #include "recfile/db.h"
@@ -25,6 +26,12 @@ inline void setChildAt(const DbFile* f, DbBuffer* b, uint16_t position, uint16_t
 }
 inline uint8_t* recordAt(const DbFile* f, DbBuffer* b, uint16_t slot) {
   return entryAt(f, b, slot) + f->info.recordOffset;
+}
+
+// Copies a record between the caller's buffer and a block; a record length
+// of 0 touches neither (the caller may then pass no buffer).
+inline void copyRecord(void* to, const void* from, uint16_t length) {
+  if (length > 0) std::memcpy(to, from, length);
 }
 
 // Fewest entries a block other than the root should keep.

@@ -86,7 +86,8 @@ void dbSearch(DbFile* file, const void* key, uint16_t keyLength) {
     uint16_t n = nodeCount(node);
     pathCounts[pathDepth++] = n;
     for (i = 1; i <= n; ++i) {
-      int order = std::memcmp(k, recordAt(file, node, i), keyLength);
+      // A file may define an empty key, under which every record is equal.
+      int order = keyLength ? std::memcmp(k, recordAt(file, node, i), keyLength) : 0;
       if (order == 0) {
         dbFoundBlock = b;
         dbFoundSlot = i;
@@ -112,7 +113,7 @@ uint16_t dbFind(DbFile* file, void* recordOut, const void* key, int16_t keyLengt
   if (!dbError && dbFoundSlot > nodeCount(node)) dbError = DB_INDEX_CORRUPT;
   if (!dbError) {
     node->slot = dbFoundSlot;
-    std::memcpy(recordOut, recordAt(file, node, node->slot), file->info.recordLength);
+    copyRecord(recordOut, recordAt(file, node, node->slot), file->info.recordLength);
   } else {
     node->block = 0;
     node->slot = 0;
@@ -149,7 +150,7 @@ void dbInsert(DbFile* file, const void* record) {
     std::memmove(entryAt(file, node, p + 1), entryAt(file, node, p),
                  static_cast<size_t>(n - p + 1) * h.entrySize);
   setChildAt(file, node, p, 0);
-  std::memcpy(recordAt(file, node, p), record, h.recordLength);
+  copyRecord(recordAt(file, node, p), record, h.recordLength);
   h.recordCount += 1;
   dbSplit(file);
   if (dbError) return;
@@ -287,7 +288,7 @@ void dbReadByNumber(DbFile* file, uint32_t number, void* recordOut, int16_t* /*l
     node->block = 0;
     return;
   }
-  std::memcpy(recordOut, recordAt(file, node, slot), file->info.recordLength);
+  copyRecord(recordOut, recordAt(file, node, slot), file->info.recordLength);
   node->slot = slot;
   file->currentBlock = node->block;
   file->currentSlot = slot;
@@ -304,7 +305,7 @@ void dbUpdate(DbFile* file, const void* record) {
   if (node->slot == 0 || node->slot > nodeCount(node)) {
     dbError = DB_RECORD_DELETED;
   } else {
-    std::memcpy(recordAt(file, node, node->slot), record, file->info.recordLength);
+    copyRecord(recordAt(file, node, node->slot), record, file->info.recordLength);
     dbWriteBlock(file, node);
   }
   node->block = 0;

@@ -19,7 +19,7 @@ namespace {
 
 void copyOut(DbFile* file, void* recordOut) {
   DbBuffer* node = file->nodeA;
-  std::memcpy(recordOut, recordAt(file, node, node->slot), file->info.recordLength);
+  copyRecord(recordOut, recordAt(file, node, node->slot), file->info.recordLength);
 }
 
 // Descends from block b along the first (or the closing) children to a leaf,

@@ -39,7 +39,7 @@ Bytes readFileBytes(const char* path) {
 
 void writeFileBytes(const char* path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!bytes.empty()) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 uint16_t u16At(const Bytes& b, size_t o) { return static_cast<uint16_t>(b.at(o) | (b.at(o + 1) << 8)); }
@@ -53,7 +53,7 @@ void putU16At(Bytes& b, size_t o, uint16_t v) {
 
 Bytes makeRecord(uint16_t recordLength, uint16_t keyLength, const std::string& key, uint32_t tag) {
   Bytes r(recordLength, 0);
-  std::memcpy(r.data(), key.data(), std::min<size_t>(key.size(), keyLength));
+  if (recordLength > 0) std::memcpy(r.data(), key.data(), std::min<size_t>(key.size(), keyLength));
   for (size_t i = keyLength; i < recordLength; ++i) {
     size_t k = i - keyLength;
     r[i] = k < 4 ? static_cast<uint8_t>(tag >> (8 * k)) : static_cast<uint8_t>(tag * 31 + k);

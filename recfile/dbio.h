@@ -1,0 +1,24 @@
+// The library's one door to the file services: a small table of open files
+// addressed by a 16-bit handle, as the file record stores it, and counters of
+// the block transfers for the benchmark. Every transfer is one positioned read
+// or write of the file services, that is one system call.
+//
+// Results: handles are >= 0, -1 when the file cannot be opened or created;
+// transfer counts are bytes moved, -1 on error.
+#pragma once
+
+#include <cstdint>
+
+int16_t dbOsCreate(const char* path);  // create or truncate, read and write
+int16_t dbOsOpen(const char* path);    // existing file, read and write, deny none
+int32_t dbOsReadAt(int16_t handle, uint32_t offset, void* buffer, uint32_t count);
+int32_t dbOsWriteAt(int16_t handle, uint32_t offset, const void* buffer, uint32_t count);
+bool dbOsClose(int16_t handle);  // false when the close reported an error
+
+struct DbIoCounters {
+  uint64_t reads = 0;
+  uint64_t writes = 0;
+  uint64_t bytesRead = 0;
+  uint64_t bytesWritten = 0;
+};
+extern DbIoCounters dbIoCounters;

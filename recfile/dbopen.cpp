@@ -1,0 +1,117 @@
+// Creating, opening and closing a file: the DbFile record and its buffers.
+#include <cstring>
+#include <new>
+
+#include "recfile/db.h"
+#include "recfile/dbinternal.h"
+#include "recfile/dbio.h"
+
+namespace {
+
+// A zeroed record with its header buffer and merged path; null on failure.
+DbFile* newFile(const char* directory, const char* fileName) {
+  DbFile* file = new (std::nothrow) DbFile();
+  if (!file) {
+    dbError = DB_NO_MEMORY;
+    return nullptr;
+  }
+  file->header = dbNewBuffer(DB_HEADER_SIZE);
+  if (!file->header) {
+    dbFreeFile(file);
+    return nullptr;
+  }
+  file->header->length = DB_HEADER_SIZE;
+  const char* path = dbMergePath(fileName, directory);
+  if (!path) {
+    dbFreeFile(file);
+    return nullptr;
+  }
+  std::strcpy(file->path, path);
+  return file;
+}
+
+// Node buffers hold a block and two entries more: the overflow of a block
+// that is being split.
+bool addNodeBuffers(DbFile* file) {
+  uint32_t capacity = 2u * file->info.entrySize + file->info.blockSize;
+  DbBuffer** nodes[] = {&file->nodeA, &file->nodeB, &file->nodeC};
+  for (DbBuffer** node : nodes) {
+    *node = dbNewBuffer(file->info.blockSize, capacity);
+    if (!*node) return false;
+  }
+  return true;
+}
+
+// Undoes a failed create or open, keeping the code that caused it.
+DbFile* abandon(DbFile* file) {
+  int16_t code = dbError;
+  if (file->isOpen) dbOsClose(file->fileHandle);
+  dbFreeFile(file);
+  dbError = code;
+  return nullptr;
+}
+
+}  // namespace
+
+DbFile* dbCreate(const char* directory, const char* fileName, const char* descriptor) {
+  dbError = DB_NO_ERROR;
+  DbFile* file = newFile(directory, fileName);
+  if (!file) return nullptr;
+  DbHeader header;
+  dbParseDescriptor(header, descriptor);
+  if (dbError) return abandon(file);
+  dbInitHeader(header);
+  if (dbError) return abandon(file);
+  file->info = header;
+  file->fileHandle = dbOsCreate(file->path);
+  if (file->fileHandle < 0) {
+    dbError = DB_NOT_CREATED;
+    return abandon(file);
+  }
+  file->isOpen = 1;
+  if (header.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) return abandon(file);
+  dbWriteHeader(file);
+  if (dbError) return abandon(file);
+  return file;
+}
+
+DbFile* dbOpen(const char* directory, const char* fileName) {
+  dbError = DB_NO_ERROR;
+  DbFile* file = newFile(directory, fileName);
+  if (!file) return nullptr;
+  file->fileHandle = dbOsOpen(file->path);
+  if (file->fileHandle < 0) {
+    dbError = DB_FILE_NOT_FOUND;
+    return abandon(file);
+  }
+  file->isOpen = 1;
+  dbReadBlock(file, 0, file->header);
+  if (dbError) return abandon(file);
+  file->info = dbDecodeHeader(file->header->data);
+  // Checked before the node buffers are sized from it.
+  dbCheckHeader(file->info);
+  if (dbError) return abandon(file);
+  if (file->info.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) return abandon(file);
+  return file;
+}
+
+DbFile* dbClose(DbFile* file) {
+  dbCheckFile(file);
+  if (dbError) return nullptr;
+  dbWriteHeader(file);
+  if (dbError) return nullptr;
+  bool closed = dbOsClose(file->fileHandle);
+  dbFreeFile(file);
+  // The header reached the file, but a failing close can still lose it.
+  if (!closed) dbError = DB_WRITE_ERROR;
+  return nullptr;
+}
+
+void dbFreeFile(DbFile* file) {
+  if (!file) return;
+  dbFreeBuffer(file->header);
+  for (DbBuffer* b = file->nodeA; b;) b = dbFreeBuffer(b);
+  dbFreeBuffer(file->nodeB);
+  dbFreeBuffer(file->nodeC);
+  delete file;
+}

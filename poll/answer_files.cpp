@@ -61,7 +61,7 @@ AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]) {
 int createEmptyFile(const char* path) {
   // Never empties a file that is there: on a multi-node board it holds
   // other callers' answers.
-  if (dosFileExists(path)) return 0;
+  if (dosNameExists(path)) return 0;
   DosFile file;
   return file.createNew(path) ? 0 : -2;
 }
@@ -86,7 +86,7 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   DosFile file;
   if (!file.open(files.answers, DosAccess::Read)) {
     answerRecordIndex = -1;
-    if (dosFileExists(files.answers)) {
+    if (dosNameExists(files.answers)) {
       // There but unreadable: answering now would lose the stored records.
       lock.release();
       reportFileError(files.answers);

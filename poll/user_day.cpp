@@ -30,7 +30,7 @@ bool sameRecord(const UserDayRecord& a, const UserDayRecord& b) {
 bool openUserDayFile() {
   IndexedRecordFile& db = userDayFile();
   if (db.open() == 0) return true;
-  if (dosFileExists(USER_DAY_FILE)) {
+  if (dosNameExists(USER_DAY_FILE)) {
     reportFileError(USER_DAY_FILE);
     return false;
   }

@@ -121,6 +121,11 @@ bool dosFileExists(const char* path) {
   return stat(resolveDosPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool dosNameExists(const char* path) {
+  struct stat st;
+  return lstat(resolveDosPath(path).c_str(), &st) == 0;
+}
+
 bool dosDelete(const char* path) {
   ++DosFile::systemCalls;
   return unlink(resolveDosPath(path).c_str()) == 0;

@@ -115,7 +115,8 @@ class DosTextFile {
 // component. Returns the path unchanged (with "\" turned into "/") when no file
 // matches, so that a create gets the door's own spelling.
 std::string resolveDosPath(const char* path);
-bool dosFileExists(const char* path);
+bool dosFileExists(const char* path);   // an ordinary file of that name
+bool dosNameExists(const char* path);   // anything of that name (file, directory, ...)
 bool dosDelete(const char* path);
 bool dosRename(const char* from, const char* to);  // replaces an existing `to`
 

@@ -1,0 +1,175 @@
+// Answer files and node locks: once a day, editing on a later day, torn
+// pieces, files that must not be emptied, the tally, and locks held elsewhere.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using namespace std::string_literals;
+
+#include "door/caller_info.h"
+#include "poll/answer_files.h"
+#include "poll/lock_file.h"
+#include "terminal/platform/files.h"
+#include "terminal/platform/pc.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+class AnswerFiles : public DoorFixture {
+ protected:
+  void SetUp() override {
+    DoorFixture::SetUp();
+    localCaller(false);
+    sessionEnded = 0;
+  }
+  int16_t answers[MAX_ANSWERS] = {};
+  void answer(std::initializer_list<int16_t> values) {
+    int i = 0;
+    for (int16_t& a : answers) a = 0;
+    for (int16_t v : values) answers[i++] = v;
+  }
+  std::string recordBytes(const char* name, DayStamp date, std::initializer_list<int16_t> values) {
+    AnswerRecord r{};
+    std::strncpy(r.userName, name, ANSWER_NAME_SIZE - 1);
+    r.date = date;
+    int i = 0;
+    for (int16_t v : values) r.answers[i++] = v;
+    uint8_t bytes[ANSWER_RECORD_SIZE];
+    encodeAnswerRecord(r, bytes);
+    return std::string(reinterpret_cast<char*>(bytes), ANSWER_RECORD_SIZE);
+  }
+};
+
+TEST_F(AnswerFiles, firstAnswerCreatesTheFileAndAppendsOneRecord) {
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), 0);
+  EXPECT_TRUE(fileExists("FORM1.LCK"));
+  EXPECT_EQ(readFile("FORM1.LCK").size(), 0u);
+  answer({3, 1, 2});
+  EXPECT_EQ(saveAnswers("FORM1", "JANE DOE", answers), 0);
+  std::string bytes = readFile("FORM1.LCK");
+  ASSERT_EQ(bytes.size(), 70u);
+  EXPECT_EQ(bytes.substr(0, 9), "JANE DOE\0"s);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[26]), 2026 & 0xFF);  // year low byte, then high, day, month
+  EXPECT_EQ(static_cast<uint8_t>(bytes[28]), 22);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[29]), 12);
+  EXPECT_EQ(bytes[30], 3);
+  EXPECT_EQ(bytes[34], 2);
+  EXPECT_EQ(bytes.substr(48), std::string(22, '\0'));
+  EXPECT_FALSE(fileExists("FORM1.SEM"));
+}
+
+TEST_F(AnswerFiles, sameDayIsRefusedAndALaterDayEditsInPlace) {
+  writeFile("FORM1.LCK", recordBytes("OTHER", {2026, 1, 1}, {1}) + recordBytes("JANE DOE", {2026, 22, 12}, {4, 5}));
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), -1);
+  EXPECT_EQ(answers[0], 0);  // not loaded
+
+  writeFile("FORM1.LCK", recordBytes("OTHER", {2026, 1, 1}, {1}) + recordBytes("JANE DOE", {2026, 21, 12}, {4, 5}));
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), 1);
+  EXPECT_EQ(answers[0], 4);
+  EXPECT_EQ(answers[1], 5);
+  EXPECT_EQ(answerRecordIndex, 1);
+  answer({7});
+  saveAnswers("FORM1", "JANE DOE", answers);
+  std::string bytes = readFile("FORM1.LCK");
+  ASSERT_EQ(bytes.size(), 140u);  // rewritten, not appended
+  AnswerRecord r = decodeAnswerRecord(reinterpret_cast<const uint8_t*>(bytes.data() + 70));
+  EXPECT_EQ(r.answers[0], 7);
+  EXPECT_EQ(r.answers[1], 0);
+  EXPECT_EQ(r.date, (DayStamp{2026, 22, 12}));
+}
+
+TEST_F(AnswerFiles, namesDifferingInCaseAreDifferentCallers) {
+  writeFile("FORM1.LCK", recordBytes("Jane Doe", {2026, 22, 12}, {1}));
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), 0);
+}
+
+TEST_F(AnswerFiles, shortTrailingPieceIsOverwritten) {
+  writeFile("FORM1.LCK", recordBytes("OTHER", {2026, 1, 1}, {1}) + std::string(33, 'x'));
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), 0);
+  answer({2});
+  saveAnswers("FORM1", "JANE DOE", answers);
+  std::string bytes = readFile("FORM1.LCK");
+  ASSERT_EQ(bytes.size(), 140u);
+  EXPECT_EQ(bytes.substr(70, 9), "JANE DOE\0"s);
+  // and the next caller lands right behind, aligned
+  EXPECT_EQ(findAnswers("FORM1", "SECOND", answers), 0);
+  saveAnswers("FORM1", "SECOND", answers);
+  EXPECT_EQ(readFile("FORM1.LCK").size(), 210u);
+  EXPECT_EQ(tallyAnswers("FORM1", tallies), 3);
+}
+
+TEST_F(AnswerFiles, unreadableAnswerFileIsReportedAndNeverEmptied) {
+  std::filesystem::create_directory("FORM1.LCK");  // there, but no file can be read from it
+  pc->typeKeys("\r");
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), -2);
+  EXPECT_NE(pc->localScreen().find("A Critical File Error Has Occured Involving The File [FORM1.LCK]!"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory("FORM1.LCK"));
+  EXPECT_EQ(createEmptyFile("FORM1.LCK"), 0);  // an existing name is left alone
+  writeFile("KEEP.LCK", "data");
+  EXPECT_EQ(createEmptyFile("KEEP.LCK"), 0);
+  EXPECT_EQ(readFile("KEEP.LCK"), "data");
+}
+
+TEST_F(AnswerFiles, tallyCountsUntilTheFirstEmptySlot) {
+  EXPECT_EQ(tallyAnswers("FORM1", tallies), -1);  // no answer file
+  writeFile("FORM1.LCK", recordBytes("A", {2026, 1, 1}, {3, 0, 2}) + recordBytes("B", {2026, 1, 1}, {3, 12, 1}) +
+                             recordBytes("C", {2026, 1, 1}, {0, 5}) + std::string(10, '\0'));
+  EXPECT_EQ(tallyAnswers("FORM1", tallies), 3);
+  EXPECT_EQ(tallies[0][2], 2);
+  EXPECT_EQ(tallies[2][1], 0);  // after a 0 nothing counts
+  EXPECT_EQ(tallies[1][0], 0);  // 12 is no choice
+  EXPECT_EQ(tallies[2][0], 1);
+  EXPECT_EQ(tallies[1][4], 0);
+}
+
+TEST_F(AnswerFiles, lockHeldElsewhereIsReportedAfterTenTriesAndLeftInPlace) {
+  writeFile("FORM1.SEM", "X");
+  pc->typeKeys("\r");
+  uint64_t start = pc->nowMs();
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), -3);
+  EXPECT_GE(pc->nowMs() - start, 1000u);
+  EXPECT_LT(pc->nowMs() - start, 1100u);
+  std::string screen = pc->localScreen();
+  EXPECT_NE(screen.find("A Critical File Error Has Occured Involving The File [FORM1.SEM]!"), std::string::npos);
+  EXPECT_NE(screen.find("Please Inform Your Sysop!!!"), std::string::npos);
+  EXPECT_EQ(readFile("FORM1.SEM"), "X");
+  EXPECT_FALSE(fileExists("FORM1.LCK"));
+}
+
+TEST_F(AnswerFiles, lockFileLifecycle) {
+  LockFile lock("T.SEM");
+  EXPECT_EQ(lock.release(), -1);  // not held: nothing deleted
+  uint64_t start = pc->nowMs();
+  ASSERT_EQ(lock.acquire(), 0);
+  EXPECT_EQ(pc->nowMs(), start);  // first attempt, no wait
+  EXPECT_EQ(readFile("T.SEM"), "X");
+  LockFile other("T.SEM");
+  EXPECT_EQ(other.acquire(3, 100), -1);
+  EXPECT_EQ(other.release(), -1);
+  EXPECT_TRUE(fileExists("T.SEM"));
+  EXPECT_EQ(lock.release(), 0);
+  EXPECT_FALSE(fileExists("T.SEM"));
+}
+
+// The other node lets go after about a quarter second: the user tick hook
+// stands in for it.
+int ticksUntilRelease = 0;
+void otherNodeReleases(Regs&) {
+  if (ticksUntilRelease > 0 && --ticksUntilRelease == 0) dosDelete("T.SEM");
+}
+
+TEST_F(AnswerFiles, lockFreedDuringTheWaitsIsTaken) {
+  writeFile("T.SEM", "X");
+  ticksUntilRelease = 5;
+  setVector(VEC_USER_TICK, otherNodeReleases);
+  uint64_t start = pc->nowMs();
+  LockFile lock("T.SEM");
+  EXPECT_EQ(lock.acquire(), 0);
+  EXPECT_EQ(pc->nowMs() - start, 300u);  // the fourth attempt, after three waits
+  EXPECT_EQ(lock.release(), 0);
+}
+
+}  // namespace

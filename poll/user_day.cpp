@@ -63,8 +63,7 @@ int UserDay::load(const char* userName) {
   DayStamp now = today();
   current = UserDayRecord{};
   std::strncpy(current.userName, userName, USER_DAY_KEY_SIZE - 1);
-  current.date = now;
-  saved = current;
+  saved = current;  // a new caller's record is dated at step 6 below, so it is written
   isNew = true;
   loaded = false;
 

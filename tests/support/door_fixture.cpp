@@ -9,6 +9,7 @@
 #include "door/caller_info.h"
 #include "door/session_clock.h"
 #include "poll/session.h"
+#include "poll/time_credit.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
@@ -22,6 +23,7 @@ void resetDoorGlobals() {
   resetInput();
   resetSerialPort();
   resetSession();
+  rememberDropFilePath("");
   fileFaults = FileFaults{};
 }
 

@@ -13,6 +13,7 @@
 
 #include "door/caller_info.h"
 #include "door/drop_files.h"
+#include "tests/support/pcboard_image.h"
 #include "door/msbin.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/files.h"
@@ -59,24 +60,6 @@ void expectClockTime(const char* t) {
 
 // ---------------------------------------------------------------------------
 // PCBoard system file
-
-// 160 bytes of blanks with fields poked in at their offsets.
-struct PcbImage {
-  std::string bytes = std::string(PCBOARD_COPY_SIZE, ' ');
-  PcbImage& text(int offset, const std::string& s) {
-    bytes.replace(offset, s.size(), s);
-    return *this;
-  }
-  PcbImage& word(int offset, uint16_t v) {
-    bytes[offset] = static_cast<char>(v & 0xFF);
-    bytes[offset + 1] = static_cast<char>(v >> 8);
-    return *this;
-  }
-  PcbImage& byte(int offset, uint8_t v) {
-    bytes[offset] = static_cast<char>(v);
-    return *this;
-  }
-};
 
 // A current-layout file as the BBS writes it; the colon of the event time
 // "23:30" lands on offset 114 and marks the layout.

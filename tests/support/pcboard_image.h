@@ -1,0 +1,29 @@
+// A PCBoard system file image for tests: 160 blanks with fields poked in at
+// their offsets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/caller_info.h"
+
+struct PcbImage {
+  std::string bytes = std::string(PCBOARD_COPY_SIZE, ' ');
+  PcbImage& text(int offset, const std::string& s) {
+    bytes.replace(static_cast<size_t>(offset), s.size(), s);
+    return *this;
+  }
+  PcbImage& word(int offset, uint16_t v) {
+    bytes[static_cast<size_t>(offset)] = static_cast<char>(v & 0xFF);
+    bytes[static_cast<size_t>(offset) + 1] = static_cast<char>(v >> 8);
+    return *this;
+  }
+  PcbImage& byte(int offset, uint8_t v) {
+    bytes[static_cast<size_t>(offset)] = static_cast<char>(v);
+    return *this;
+  }
+  uint16_t wordAt(int offset) const {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(offset)]) |
+                                 (static_cast<uint8_t>(bytes[static_cast<size_t>(offset) + 1]) << 8));
+  }
+};

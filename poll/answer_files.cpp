@@ -76,8 +76,8 @@ void reportFileError(const char* fileName) {
   terminal.newLine();
 }
 
-int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_ANSWERS]) {
-  for (int i = 0; i < MAX_ANSWERS; ++i) answers[i] = 0;
+int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_KEPT_ANSWERS]) {
+  for (int i = 0; i < MAX_KEPT_ANSWERS; ++i) answers[i] = 0;
   answerRecordIndex = 0;
   FormFiles files(formBase);
   LockFile lock(files.lock);
@@ -106,7 +106,7 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
     if (std::strcmp(r.userName, name) == 0) {
       lock.release();
       if (r.date == now) return -1;
-      for (int i = 0; i < MAX_ANSWERS; ++i) answers[i] = r.answers[i];
+      for (int i = 0; i < MAX_KEPT_ANSWERS; ++i) answers[i] = r.answers[i];
       return 1;
     }
     ++answerRecordIndex;
@@ -116,7 +116,7 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   return 0;
 }
 
-int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_ANSWERS]) {
+int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]) {
   FormFiles files(formBase);
   LockFile lock(files.lock);
   if (!takeLock(lock)) return -3;
@@ -124,7 +124,7 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
   AnswerRecord r{};
   copyName(r.userName, userName);
   r.date = today();
-  for (int i = 0; i < MAX_ANSWERS; ++i) r.answers[i] = answers[i];
+  for (int i = 0; i < MAX_KEPT_ANSWERS; ++i) r.answers[i] = answers[i];
   uint8_t bytes[ANSWER_RECORD_SIZE];
   encodeAnswerRecord(r, bytes);
 

@@ -23,7 +23,7 @@
 constexpr int ANSWER_RECORD_SIZE = 70;
 constexpr int ANSWER_NAME_SIZE = 26;
 constexpr int ANSWER_SLOTS = 20;
-constexpr int MAX_ANSWERS = 9;   // questions whose answers are stored
+constexpr int MAX_KEPT_ANSWERS = 9;   // questions whose answers are stored
 constexpr int TALLY_ROWS = 20;
 constexpr int TALLY_COLUMNS = 9;
 
@@ -44,9 +44,9 @@ extern int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 // -3 lock not taken (reported), -2 the answer file cannot be created or
 // cannot be read (reported; nothing is lost), -1 answered today already,
 // 0 no record, 1 a record from an earlier day (its answers now in `answers`).
-int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_ANSWERS]);
+int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), else 0. Write errors are not reported.
-int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_ANSWERS]);
+int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), -1 no answer file, else the number of records.
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);
 // Creates an empty file only if none exists: 0, or -2 when it cannot.

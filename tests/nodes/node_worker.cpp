@@ -26,11 +26,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < callers; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "NODE%d CALLER %d", node, i);
-    int16_t answers[MAX_ANSWERS];
+    int16_t answers[MAX_KEPT_ANSWERS];
     int rc;
     while ((rc = findAnswers(form, name, answers)) == -3) ++lockRetries;
     if (rc != 0) return 3;
-    for (int q = 0; q < MAX_ANSWERS; ++q) answers[q] = static_cast<int16_t>((node + i + q) % 9 + 1);
+    for (int q = 0; q < MAX_KEPT_ANSWERS; ++q) answers[q] = static_cast<int16_t>((node + i + q) % 9 + 1);
     while (saveAnswers(form, name, answers) == -3) ++lockRetries;
 
     UserDay day;

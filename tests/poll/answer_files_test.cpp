@@ -24,7 +24,7 @@ class AnswerFiles : public DoorFixture {
     localCaller(false);
     sessionEnded = 0;
   }
-  int16_t answers[MAX_ANSWERS] = {};
+  int16_t answers[MAX_KEPT_ANSWERS] = {};
   void answer(std::initializer_list<int16_t> values) {
     int i = 0;
     for (int16_t& a : answers) a = 0;

@@ -34,8 +34,8 @@ TEST_F(MultiNode, eightNodesLoseAndDuplicateNothing) {
     int node = 0, caller = 0;
     ASSERT_EQ(std::sscanf(r.userName, "NODE%d CALLER %d", &node, &caller), 2) << r.userName;
     ++seen[r.userName];
-    for (int q = 0; q < MAX_ANSWERS; ++q) EXPECT_EQ(r.answers[q], (node + caller + q) % 9 + 1) << r.userName;
-    for (int q = MAX_ANSWERS; q < ANSWER_SLOTS; ++q) EXPECT_EQ(r.answers[q], 0);
+    for (int q = 0; q < MAX_KEPT_ANSWERS; ++q) EXPECT_EQ(r.answers[q], (node + caller + q) % 9 + 1) << r.userName;
+    for (int q = MAX_KEPT_ANSWERS; q < ANSWER_SLOTS; ++q) EXPECT_EQ(r.answers[q], 0);
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(NODES * CALLERS));
   for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;

@@ -8,6 +8,7 @@
 
 #include "terminal/platform/ansi_console.h"
 #include "terminal/platform/clock.h"
+#include "terminal/platform/system_clock.h"
 #include "terminal/platform/dos.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/platform/video.h"
@@ -35,23 +36,11 @@ struct AttachedDevice {
 // The headless default: the system clock, no keyboard, idling sleeps.
 class HeadlessBackend : public PcBackend {
  public:
-  uint64_t monotonicMs() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-  }
-  void wallClock(DosDate& date, DosTime& time) override {
-    time_t now = ::time(nullptr);
-    tm local;
-    localtime_r(&now, &local);
-    date = DosDate{static_cast<int16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
-                   static_cast<uint8_t>(local.tm_mday)};
-    time = DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                   static_cast<uint8_t>(local.tm_sec)};
-  }
+  uint64_t monotonicMs() override { return systemMonotonicMs(); }
+  void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
   bool readKey(uint16_t&) override { return false; }
   void idle(uint64_t untilMs) override {
-    uint64_t now = monotonicMs();
+    uint64_t now = systemMonotonicMs();
     if (untilMs <= now) return;
     uint64_t ms = untilMs - now;
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};

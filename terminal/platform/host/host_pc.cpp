@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "terminal/platform/clock.h"
+#include "terminal/platform/system_clock.h"
 #include "terminal/platform/cp437.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/platform/pc.h"
@@ -214,20 +215,8 @@ bool decodeKey(uint16_t& key) {
 
 class HostBackend : public PcBackend {
  public:
-  uint64_t monotonicMs() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-  }
-  void wallClock(DosDate& date, DosTime& time) override {
-    time_t now = ::time(nullptr);
-    tm local;
-    localtime_r(&now, &local);
-    date = DosDate{static_cast<int16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
-                   static_cast<uint8_t>(local.tm_mday)};
-    time = DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                   static_cast<uint8_t>(local.tm_sec)};
-  }
+  uint64_t monotonicMs() override { return systemMonotonicMs(); }
+  void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
   bool readKey(uint16_t& key) override { return decodeKey(key); }
   void idle(uint64_t untilMs) override {
     uint64_t now = monotonicMs();

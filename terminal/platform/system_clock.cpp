@@ -1,0 +1,20 @@
+// The host's monotonic and wall clocks.
+#include "terminal/platform/system_clock.h"
+
+#include <time.h>
+
+uint64_t systemMonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+void systemWallClock(DosDate& date, DosTime& time) {
+  time_t now = ::time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  date = DosDate{static_cast<int16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
+                 static_cast<uint8_t>(local.tm_mday)};
+  time = DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                 static_cast<uint8_t>(local.tm_sec)};
+}

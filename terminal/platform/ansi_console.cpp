@@ -68,31 +68,7 @@ void GridVideoOps::writeCharAttr(uint8_t ch, uint8_t attribute, int count) {
     grid_.cells[grid_.cursorRow][c] = VideoCell{ch, attribute};
 }
 
-void GridVideoOps::teletype(uint8_t ch) {
-  switch (ch) {
-    case '\r':
-      grid_.cursorColumn = 0;
-      break;
-    case '\n':
-      if (grid_.cursorRow >= SCREEN_ROWS - 1)
-        grid_.scrollUp(1, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, 0x07);
-      else
-        ++grid_.cursorRow;
-      break;
-    case '\b':
-      if (grid_.cursorColumn > 0) --grid_.cursorColumn;
-      break;
-    case '\a':
-      ++grid_.bells;
-      break;
-    default:
-      grid_.cells[grid_.cursorRow][grid_.cursorColumn].character = ch;
-      if (++grid_.cursorColumn >= SCREEN_COLUMNS) {
-        grid_.cursorColumn = 0;
-        teletype('\n');
-      }
-  }
-}
+void GridVideoOps::teletype(uint8_t ch) { grid_.teletype(ch); }
 
 void GridVideoOps::scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) {
   grid_.scrollUp(lines, top, left, bottom, right, attribute);

@@ -37,38 +37,43 @@ const char* VideoGrid::rowText(int row) const {
   return text;
 }
 
-namespace {
-
-void advanceTeletype(uint8_t ch) {
-  VideoGrid& g = videoGrid;
+void VideoGrid::teletype(uint8_t ch, void (*wrap)()) {
   switch (ch) {
     case '\r':
-      g.cursorColumn = 0;
+      cursorColumn = 0;
       break;
     case '\n':
-      if (g.cursorRow >= SCREEN_ROWS - 1)
-        g.scrollUp(1, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, g.cells[SCREEN_ROWS - 1][0].attribute);
+      if (cursorRow >= SCREEN_ROWS - 1)
+        scrollUp(1, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, cells[SCREEN_ROWS - 1][0].attribute);
       else
-        ++g.cursorRow;
+        ++cursorRow;
       break;
     case '\b':
-      if (g.cursorColumn > 0) --g.cursorColumn;
+      if (cursorColumn > 0) --cursorColumn;
       break;
     case '\a':
-      ++g.bells;
+      ++bells;
       break;
     default:
-      g.cells[g.cursorRow][g.cursorColumn].character = ch;
-      if (++g.cursorColumn >= SCREEN_COLUMNS) {
-        g.cursorColumn = 0;
-        // The BIOS wraps by a line feed of its own, through the vector, so
-        // a hook on 10h sees it.
-        Regs lf;
-        lf.ax = hiLo(0x0E, '\n');
-        int86(VEC_VIDEO, lf);
+      cells[cursorRow][cursorColumn].character = ch;
+      if (++cursorColumn >= SCREEN_COLUMNS) {
+        cursorColumn = 0;
+        if (wrap)
+          wrap();
+        else
+          teletype('\n');
       }
   }
-  g.dirty = true;
+  dirty = true;
+}
+
+namespace {
+
+// The BIOS wraps by a line feed of its own, through the vector.
+void lineFeedThroughVector() {
+  Regs lf;
+  lf.ax = hiLo(0x0E, '\n');
+  int86(VEC_VIDEO, lf);
 }
 
 }  // namespace
@@ -106,7 +111,7 @@ void biosVideoService(Regs& r) {
       break;
     }
     case 0x0E:
-      advanceTeletype(r.al());
+      g.teletype(r.al(), lineFeedThroughVector);
       break;
     default:
       break;

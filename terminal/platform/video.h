@@ -34,6 +34,11 @@ struct VideoGrid {
   bool dirty;      // changed since the backend last presented it
 
   void clear(uint8_t attribute);
+  // Teletype output: CR, LF, BS and BEL act; any other byte is written with
+  // the attribute already there and the cursor advances. The line feed that
+  // wraps column 80 goes to `wrap` when given (the BIOS sends it through the
+  // video vector, where a hook can see it), else straight to this grid.
+  void teletype(uint8_t ch, void (*wrap)() = nullptr);
   void scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute);
   // Row text without trailing blanks, for tests and dumps.
   const char* rowText(int row) const;

@@ -1,0 +1,123 @@
+// Keyed text reader.
+#include "poll/keyed_text_file.h"
+
+#include <cstring>
+
+namespace {
+
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Compares a key line's name (length characters at name) with the key asked
+// for, both cut to KEY_NAME_MAX characters, without regard to case.
+bool sameName(const char* name, int length, const char* key) {
+  if (length > KEY_NAME_MAX) length = KEY_NAME_MAX;
+  int keyLength = static_cast<int>(std::strlen(key));
+  if (keyLength > KEY_NAME_MAX) keyLength = KEY_NAME_MAX;
+  if (length == 0 || length != keyLength) return false;
+  for (int i = 0; i < length; ++i)
+    if (lower(name[i]) != lower(key[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+KeyedTextFile::KeyedTextFile(const char* path) { open_ = file_.openRead(path); }
+
+int KeyedTextFile::readPiece(char* buffer, int maxChars, bool& lineStart) {
+  lineStart = !midLine_;
+  int n = file_.readLine(buffer, maxChars);
+  midLine_ = n >= 0 && file_.lineWasCut();
+  return n;
+}
+
+// Passes over the pieces that remain of a cut line.
+void KeyedTextFile::skipRestOfLine() {
+  char piece[KEY_PIECE_MAX + 1];
+  bool lineStart;
+  while (midLine_ && readPiece(piece, KEY_PIECE_MAX, lineStart) >= 0) {
+  }
+}
+
+int KeyedTextFile::findKey(const char* key) {
+  inlineState = BLOCK;
+  emptyInline_ = false;
+  if (!open_) return -1;
+  char line[KEY_PIECE_MAX + 1];
+  for (;;) {
+    int32_t start = file_.tell();
+    bool lineStart;
+    if (readPiece(line, KEY_PIECE_MAX, lineStart) < 0) return -1;
+    if (!lineStart || line[0] != '#') continue;
+    int length = 0;
+    while (isNameChar(line[1 + length])) ++length;
+    if (!sameName(line + 1, length, key)) continue;
+
+    if (line[1 + length] == ':') {
+      // The value is the rest of the key line: read "#name:" again as a piece
+      // of its own, so that the position lands just after the colon whatever
+      // CR bytes the line holds.
+      file_.seek(start);
+      midLine_ = false;
+      readPiece(line, length + 2, lineStart);
+      emptyInline_ = !midLine_;
+      midLine_ = false;  // the rest is read as a line of its own
+      inlineState = INLINE_PENDING;
+    } else {
+      skipRestOfLine();
+      inlineState = BLOCK;
+    }
+    return 0;
+  }
+}
+
+int KeyedTextFile::readValue(char* buffer, int bufferSize) {
+  if (!open_ || bufferSize < 1) return -1;
+  if (inlineState == INLINE_DONE) {
+    inlineState = BLOCK;
+    return -1;
+  }
+  if (inlineState == INLINE_PENDING && emptyInline_) {
+    emptyInline_ = false;
+    inlineState = INLINE_DONE;
+    buffer[0] = '\0';
+    return 0;
+  }
+  char piece[VALUE_PIECE_MAX + 1];
+  for (;;) {
+    int32_t start = file_.tell();
+    bool lineStart;
+    if (readPiece(piece, VALUE_PIECE_MAX, lineStart) < 0) return -1;
+    if (lineStart && piece[0] == '#') {
+      // No value begins with "#": this is the next key line.
+      file_.seek(start);
+      midLine_ = false;
+      return -1;
+    }
+    if (lineStart && piece[0] == '/' && piece[1] == '/') {
+      skipRestOfLine();
+      continue;
+    }
+    if (inlineState == INLINE_PENDING) inlineState = INLINE_DONE;
+    std::strncpy(buffer, piece, static_cast<size_t>(bufferSize - 1));
+    buffer[bufferSize - 1] = '\0';
+    return 0;
+  }
+}
+
+int KeyedTextFile::readKeys(const char* const keys[], char* const values[], int count, int bufferSize) {
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    if (bufferSize > 0) values[i][0] = '\0';
+    if (!open_) continue;
+    file_.seek(0);
+    midLine_ = false;
+    if (findKey(keys[i]) != 0) continue;
+    ++found;
+    if (readValue(values[i], bufferSize) != 0 && bufferSize > 0) values[i][0] = '\0';
+  }
+  return found;
+}

@@ -1,0 +1,22 @@
+// Session counts.
+#include "poll/session_state.h"
+
+#include "poll/settings.h"
+
+int16_t answeredThisSession;
+int16_t pollsAnswered;
+int16_t creditEarnedToday;
+int16_t fileErrorStop;
+
+int16_t sessionCredit() {
+  if (answeredThisSession != 1) return 0;
+  if (settings.perPoll == 1) return static_cast<int16_t>(settings.minutes * pollsAnswered);
+  return settings.minutes;
+}
+
+void resetSessionState() {
+  answeredThisSession = 0;
+  pollsAnswered = 0;
+  creditEarnedToday = 0;
+  fileErrorStop = 0;
+}

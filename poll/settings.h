@@ -1,0 +1,60 @@
+// The door's settings: colours and time-credit rules from tallykin.var.
+//
+// readSettings reads the file once per session, after the title screen; the
+// screens and the session's credit computation read `settings` afterwards.
+// The file is optional and never reported on: a missing or unreadable file,
+// or one holding none of the keys, leaves every setting as it was.
+//
+//   key                 field               initial  accepted
+//   ColorNormal         colors[Normal]      11       number 1..15
+//   ColorIntro          colors[Intro]       12       number 1..15
+//   ColorSelect         colors[Select]      13       number 1..15
+//   ColorQuestion       colors[Question]    14       number 1..15
+//   ColorAnswer         colors[Answer]      15       number 1..15
+//   GiveTime            giveTime            1        value beginning Y or y
+//   PerPoll             perPoll             0        value beginning Y or y
+//   Minutes             minutes             10       number; always set
+//   AllowEdit           allowEdit           1        value beginning Y or y
+//   TimeForEdit         timeForEdit         0        value beginning Y or y
+//   MaxDailyTimeCredit  maxDailyTimeCredit  30       number, if not empty
+//
+// Policies easy to get wrong:
+// - A flag is only ever switched on: N, No, 0, " Y" (blank first) or a
+//   missing key leave it as it was, so GiveTime and AllowEdit stay on.
+// - Minutes is set even when its key is missing or empty, to 0, once the file
+//   holds any of the keys.
+// - A colour outside 1..15, or no number at all, keeps the colour.
+// - Each value is cut to SETTING_VALUE_MAX characters before it is read.
+// - Number of a value: blanks and tabs skipped, an optional sign, then the
+//   decimal digits up to the first other character; none gives 0. The field
+//   keeps the low 16 bits; a colour is checked on the whole number.
+#pragma once
+
+#include <cstdint>
+
+enum class ColorRole : int16_t { Normal = 0, Intro = 1, Select = 2, Question = 3, Answer = 4 };
+constexpr int COLOR_ROLES = 5;
+
+constexpr int SETTING_VALUE_MAX = 19;
+
+struct Settings {
+  int16_t colors[COLOR_ROLES];  // colour numbers of the output layer, 1..15
+  int16_t giveTime;             // 0 or 1
+  int16_t perPoll;              // 0 or 1
+  int16_t minutes;              // of credit, per poll or once
+  int16_t allowEdit;            // 0 or 1
+  int16_t timeForEdit;          // 0 or 1
+  int16_t maxDailyTimeCredit;   // minutes per caller per calendar day
+
+  int16_t color(ColorRole role) const { return colors[static_cast<int>(role)]; }
+  bool operator==(const Settings&) const = default;
+};
+
+extern Settings settings;
+
+// Reads tallykin.var from the current directory into settings.
+void readSettings();
+// The number of a value as the settings read it (32 bits).
+int32_t settingNumber(const char* value);
+
+void resetSettings();  // the initial values (tests; program start)

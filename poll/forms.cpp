@@ -1,0 +1,94 @@
+// Poll forms and the form list.
+#include "poll/forms.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/caller_info.h"
+#include "poll/keyed_text_file.h"
+#include "poll/settings.h"
+#include "poll/terminal.h"
+#include "terminal/platform/files.h"
+
+char formLine[FORM_LINE_SIZE];
+
+void formBaseOf(const char* formName, char formBase[FORM_NAME_MAX + 1]) {
+  int i = 0;
+  for (; i < FORM_NAME_MAX && formName[i] && formName[i] != '.'; ++i) formBase[i] = formName[i];
+  formBase[i] = '\0';
+}
+
+int16_t choiceCount(const char* value) {
+  const char* p = value;
+  while (*p && !(*p >= '0' && *p <= '9')) ++p;
+  int32_t n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    n = n * 10 + (*p - '0');
+    if (n > INT16_MAX) return INT16_MAX;
+  }
+  return static_cast<int16_t>(n);
+}
+
+int16_t readChoiceCount(KeyedTextFile& form) {
+  if (form.findKey("count") != 0) return 0;
+  if (form.readValue(formLine, sizeof formLine) != 0) return 0;
+  return choiceCount(formLine);
+}
+
+void printBlock(KeyedTextFile& form) {
+  while (form.readValue(formLine, sizeof formLine) == 0) {
+    terminal.print(formLine);
+    terminal.newLine();
+  }
+}
+
+int showQuestion(KeyedTextFile& form) {
+  if (form.findKey("question") != 0) return -1;
+  terminal.setColour(settings.color(ColorRole::Question));
+  terminal.print("QUESTION:");
+  terminal.newLine();
+  terminal.newLine();
+  printBlock(form);
+  terminal.newLine();
+  return 0;
+}
+
+int chooseForm(char formName[FORM_NAME_MAX + 1]) {
+  terminal.clearScreen();
+  terminal.setColour(settings.color(ColorRole::Select));
+
+  char forms[MAX_FORMS][FORM_NAME_MAX + 1];
+  int16_t listed = 0;
+  for (const std::string& name : dosFindFiles("*.qqq")) {
+    if (listed == MAX_FORMS) break;
+    if (name.size() > static_cast<size_t>(FORM_NAME_MAX)) continue;
+    std::memcpy(forms[listed], name.c_str(), name.size() + 1);
+    ++listed;
+
+    KeyedTextFile form(name.c_str());
+    const char* description = name.c_str();
+    if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) description = formLine;
+    terminal.print("Form ").print(listed).print(": ").print(description);
+    terminal.newLine();
+  }
+
+  if (listed == 0) {
+    terminal.print("No Forms Were Found!");
+    terminal.newLine();
+    terminal.pause();
+    return 0;
+  }
+
+  uint16_t key = 0;
+  while (!sessionEnded) {
+    terminal.newLine();
+    terminal.print("Which form? (0 = none) ");
+    key = terminal.getKey();
+    if (sessionEnded) break;
+    if (key >= '0' && key <= static_cast<uint16_t>('0' + listed)) break;
+  }
+  if (sessionEnded || key == '0') return 0;
+  std::strcpy(formName, forms[key - '0' - 1]);
+  return -1;
+}

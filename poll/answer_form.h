@@ -19,8 +19,6 @@
 
 #include "poll/answer_files.h"
 
-constexpr int MAX_KEPT_ANSWERS = MAX_ANSWERS;
-
 // Entry i answers question i + 1: 0 none, 1..9 the choice.
 extern int16_t answers[MAX_KEPT_ANSWERS];
 

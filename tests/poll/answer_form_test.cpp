@@ -11,18 +11,11 @@
 #include "poll/answer_form.h"
 #include "poll/settings.h"
 #include "tests/support/caller_pages.h"
-#include "tests/support/door_fixture.h"
+#include "tests/support/poll_screen_fixture.h"
 
 namespace {
 
-class AnswerForm : public DoorFixture {
- protected:
-  void SetUp() override {
-    DoorFixture::SetUp();
-    remoteCaller(false);
-    resetSettings();
-  }
-};
+class AnswerForm : public PollScreenFixture {};
 
 std::string question(const std::string& text, const std::string& countKey, int choices) {
   std::string q = "#question\r\n" + text + "\r\n" + countKey + "#answers\r\n";

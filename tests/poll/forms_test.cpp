@@ -12,17 +12,12 @@
 #include "poll/settings.h"
 #include "terminal/platform/files.h"
 #include "tests/support/caller_pages.h"
-#include "tests/support/door_fixture.h"
+#include "tests/support/poll_screen_fixture.h"
 
 namespace {
 
-class ChooseForm : public DoorFixture {
+class ChooseForm : public PollScreenFixture {
  protected:
-  void SetUp() override {
-    DoorFixture::SetUp();
-    remoteCaller(false);
-    resetSettings();
-  }
   void writeForm(const std::string& name, const std::string& description) {
     writeFile(name, "#description:" + description + "\r\n#intro\r\nHello\r\n");
   }

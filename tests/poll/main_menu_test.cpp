@@ -11,23 +11,12 @@
 #include "poll/settings.h"
 #include "terminal/output.h"
 #include "tests/support/caller_pages.h"
-#include "tests/support/door_fixture.h"
+#include "tests/support/poll_screen_fixture.h"
 
 namespace {
 
-class MainMenu : public DoorFixture {
+class MainMenu : public PollScreenFixture {
  protected:
-  void SetUp() override {
-    DoorFixture::SetUp();
-    remoteCaller(false);
-    resetSettings();
-    resetSessionState();
-  }
-  void TearDown() override {
-    resetSettings();
-    resetSessionState();
-    DoorFixture::TearDown();
-  }
   // The menu as the caller saw it; the caller leaves with X.
   std::string menuScreen() {
     pc->takeCallerBytes();

@@ -13,22 +13,12 @@
 #include "poll/session_state.h"
 #include "poll/settings.h"
 #include "tests/support/caller_pages.h"
-#include "tests/support/door_fixture.h"
+#include "tests/support/poll_screen_fixture.h"
 
 namespace {
 
-class Results : public DoorFixture {
+class Results : public PollScreenFixture {
  protected:
-  void SetUp() override {
-    DoorFixture::SetUp();
-    remoteCaller(false);
-    resetSettings();
-    resetSessionState();
-  }
-  void TearDown() override {
-    resetSessionState();
-    DoorFixture::TearDown();
-  }
   static std::string record(std::initializer_list<int16_t> values) {
     AnswerRecord r{};
     std::strcpy(r.userName, "CALLER");

@@ -5,10 +5,12 @@
 
 namespace {
 
+// Key names are ASCII letters and digits only.
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// ASCII lower case; the PC's other letters are left as they are.
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Compares a key line's name (length characters at name) with the key asked

@@ -23,6 +23,7 @@ const char* const CONTACT[] = {
     "  writes its polls.",
 };
 
+// Each line followed by a new line.
 void printLines(const char* const* lines, int count) {
   for (int i = 0; i < count; ++i) {
     terminal.print(lines[i]);

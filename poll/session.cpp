@@ -7,8 +7,17 @@
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "poll/answer_files.h"
+#include "poll/answer_form.h"
+#include "poll/forms.h"
+#include "poll/main_menu.h"
+#include "poll/results.h"
+#include "poll/session_state.h"
+#include "poll/settings.h"
 #include "poll/terminal.h"
+#include "poll/time_credit.h"
 #include "poll/title.h"
+#include "poll/user_day.h"
 #include "terminal/output.h"
 
 int16_t sessionOpen;
@@ -37,7 +46,79 @@ void rememberDropDirectory(const char* dropPath) {
   dropDirectory[length] = '\0';
 }
 
-void runSession() { showTitle(); }
+namespace {
+
+void answerPath(const char* formName) {
+  char formBase[FORM_NAME_MAX + 1];
+  formBaseOf(formName, formBase);
+  int rc = findAnswers(formBase, callerInfo.userName, answers);
+  if (rc == -3) fileErrorStop = -1;
+  if (rc < 0 || (rc == 1 && !settings.allowEdit)) {
+    terminal.newLine();
+    terminal.newLine();
+    terminal.print(rc == 1 ? "Sorry, you may only answer a poll once!" : "Sorry, you may only enter/edit a poll once per day");
+    terminal.newLine();
+    terminal.pause();
+    return;
+  }
+  if (rc == 1) {
+    terminal.newLine();
+    terminal.print("Editing your previous answers...");
+    terminal.newLine();
+    terminal.pause();
+  }
+  if (answerForm(formName) == 0) return;
+  if (rc == 0 || settings.timeForEdit) {
+    ++pollsAnswered;
+    answeredThisSession = 1;
+  }
+  if (saveAnswers(formBase, callerInfo.userName, answers) == -3) fileErrorStop = -1;
+}
+
+// The credit of the session, cut so the day's total stays within the maximum.
+void grantCredit(UserDay& day) {
+  if (!settings.giveTime) return;
+  int16_t credit = sessionCredit();
+  if (credit == 0) return;
+  if (credit + creditEarnedToday > settings.maxDailyTimeCredit) {
+    credit = static_cast<int16_t>(settings.maxDailyTimeCredit - creditEarnedToday);
+    if (credit < 0) credit = 0;
+  }
+  if (credit == 0) return;
+  day.current.credits = static_cast<int16_t>(day.current.credits + credit);
+  creditTime(credit);
+}
+
+}  // namespace
+
+void runSession() {
+  showTitle();
+  readSettings();
+  UserDay day;
+  day.load(callerInfo.userName);
+  // A record that could not be loaded counts from nothing and is not written.
+  creditEarnedToday = day.current.credits;
+
+  char formName[FORM_NAME_MAX + 1] = {};
+  while (!sessionEnded && fileErrorStop == 0) {
+    MenuChoice choice = mainMenu();
+    if (choice == MenuChoice::Exit) break;
+    if (choice == MenuChoice::Information) {
+      showInformation();
+      continue;
+    }
+    if (chooseForm(formName) == 0) continue;
+    if (choice == MenuChoice::Results)
+      showResults(formName);
+    else
+      answerPath(formName);
+  }
+  if (fileErrorStop == 0) {
+    terminal.newLine();
+    grantCredit(day);
+  }
+  day.close();
+}
 
 int tallykinMain(int argc, char** argv) {
   hangUpOnCarrierLoss = 1;
@@ -55,6 +136,7 @@ int tallykinMain(int argc, char** argv) {
     exitHookRegistered = true;
   }
   rememberDropDirectory(argv[1]);
+  rememberDropFilePath(argv[1]);
   runSession();
 
   newLine();
@@ -63,8 +145,8 @@ int tallykinMain(int argc, char** argv) {
   printText("Thanks for taking part: your answers count in every tally.");
   newLine();
 
-  sessionOpen = 0;
   doorExit();
+  sessionOpen = 0;
   return 0;
 }
 

@@ -9,6 +9,8 @@
 #include "door/caller_info.h"
 #include "door/session_clock.h"
 #include "poll/session.h"
+#include "poll/session_state.h"
+#include "poll/settings.h"
 #include "poll/time_credit.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -24,6 +26,8 @@ void resetDoorGlobals() {
   resetSerialPort();
   resetSession();
   rememberDropFilePath("");
+  resetSettings();
+  resetSessionState();
   fileFaults = FileFaults{};
 }
 

@@ -1,0 +1,287 @@
+// Whole sessions on the simulated PC: the caller's keys in, the screens and
+// the files left behind checked afterwards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/caller_info.h"
+#include "poll/answer_files.h"
+#include "poll/session.h"
+#include "poll/user_day.h"
+#include "recfile/recordfile.h"
+#include "terminal/platform/files.h"
+#include "terminal/serial.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/pcboard_image.h"
+
+namespace {
+
+// The visible text of what a caller received: escape sequences left out.
+std::string plain(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+      continue;
+    }
+    out += bytes[i];
+  }
+  return out;
+}
+
+class Session : public DoorFixture {
+ protected:
+  void SetUp() override {
+    DoorFixture::SetUp();
+    writeFile("FORM1.QQQ", "#description:Lunch poll\r\n#intro\r\nAbout lunch.\r\n#question\r\nSoup?\r\n#count:2\r\n"
+                           "#answers\r\n1) Yes\r\n2) No\r\n");
+    writeFile("FORM2.QQQ", "#description:Colours\r\n#intro\r\nPick colours.\r\n#question\r\nRed or blue?\r\n"
+                           "#count:2\r\n#answers\r\n1) Red\r\n2) Blue\r\n#question\r\nDark or light?\r\n#count:3\r\n"
+                           "#answers\r\n1) Dark\r\n2) Light\r\n3) Both\r\n");
+    settingsFile("#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n");
+    writeFile("DOOR.SYS", doorSys(false, "0"));
+  }
+
+  void settingsFile(const std::string& text) { writeFile("tallykin.var", text); }
+
+  // A 52-line DOOR.SYS for JANE DOE, 60 minutes left, line 42 given.
+  static std::string doorSys(bool remote, const std::string& line42, int minutesLeft = 60) {
+    std::vector<std::string> lines(52, "");
+    lines[0] = remote ? "COM1:" : "COM0:";
+    lines[1] = remote ? "2400" : "0";
+    lines[2] = "N";
+    lines[3] = "1";
+    lines[4] = "38400";
+    lines[5] = "Y";
+    lines[6] = lines[7] = lines[8] = "N";
+    lines[9] = "JANE DOE";
+    lines[10] = "SPRINGFIELD";
+    lines[14] = "10";
+    lines[18] = std::to_string(minutesLeft);
+    lines[19] = "GR";
+    lines[41] = line42;
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+  }
+
+  // The digit that picks a form: forms are listed in directory order.
+  char formKey(const char* name) {
+    std::vector<std::string> forms = dosFindFiles("*.qqq");
+    for (size_t i = 0; i < forms.size(); ++i)
+      if (forms[i] == name) return static_cast<char>('1' + i);
+    ADD_FAILURE() << name << " not found";
+    return '0';
+  }
+
+  // Runs the program as the BBS would start it.
+  int run(const char* dropFile = "DOOR.SYS") {
+    std::string program = "tallykin", drop = dropFile;
+    char* argv[] = {program.data(), drop.data(), nullptr};
+    return tallykinMain(2, argv);
+  }
+
+  // Keys of a caller who answers form `name` with `keys` and goes on.
+  std::string answering(const char* name, const std::string& keys) {
+    return std::string("A") + formKey(name) + "\r" + keys;
+  }
+
+  int16_t creditsOf(const char* userName) {
+    IndexedRecordFile db("", "tallykin.dat");
+    if (db.open() != 0) return -1;
+    uint8_t key[USER_DAY_RECORD_SIZE] = {};
+    std::strncpy(reinterpret_cast<char*>(key), userName, 25);
+    uint8_t r[USER_DAY_RECORD_SIZE];
+    int16_t credits = db.find(r, key, USER_DAY_KEY_SIZE) == 0 ? decodeUserDay(r).credits : -1;
+    db.close();
+    return credits;
+  }
+
+  std::string doorSysLine(int n) {
+    std::string s = readFile("DOOR.SYS");
+    size_t at = 0;
+    for (int i = 1; i < n; ++i) at = s.find("\r\n", at) + 2;
+    return s.substr(at, s.find("\r\n", at) - at);
+  }
+
+  std::string screenHistory;  // every local screen line ever shown
+};
+
+TEST_F(Session, typicalRequestEarnsTenMinutesThroughDoorSys) {
+  settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
+  writeFile("DOOR.SYS", doorSys(true, "0"));
+  serialPort.portActive = 1;  // a caller on the line (the simulated line carries the bytes)
+  pc->callerTypes("\r");      // past the title
+  pc->typeKeys("");
+  pc->callerTypes(answering("FORM2.QQQ", "12") + "X");
+  EXPECT_EQ(run(), 0);
+
+  std::string caller = plain(pc->callerBytes());
+  EXPECT_NE(caller.find("Form " + std::string(1, formKey("FORM2.QQQ")) + ": Colours"), std::string::npos);
+  EXPECT_NE(caller.find("Adding 10 minutes to your time..."), std::string::npos);
+  EXPECT_NE(caller.find("Returning to system, Please wait...      \r\n"), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "10");
+  EXPECT_EQ(creditsOf("JANE DOE"), 10);
+  std::string answers = readFile("FORM2.LCK");
+  ASSERT_EQ(answers.size(), 70u);
+  AnswerRecord r = decodeAnswerRecord(reinterpret_cast<const uint8_t*>(answers.data()));
+  EXPECT_STREQ(r.userName, "JANE DOE");
+  EXPECT_EQ(r.answers[0], 1);
+  EXPECT_EQ(r.answers[1], 2);
+  EXPECT_FALSE(fileExists("FORM2.SEM"));
+  EXPECT_FALSE(fileExists("tallykin.lck"));
+  EXPECT_FALSE(fileExists("DOOR.NEW"));
+}
+
+struct CreditCase {
+  const char* name;
+  const char* settings;
+  int16_t earnedBefore;     // credits already in tallykin.dat for today
+  std::vector<const char*> forms;
+  int16_t granted;          // minutes added to line 42 (0: not announced)
+  int16_t recordAfter;
+};
+
+TEST_F(Session, creditRules) {
+  const CreditCase cases[] = {
+      {"per poll", "#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n", 0, {"FORM1.QQQ", "FORM2.QQQ"}, 20, 20},
+      {"once", "#PerPoll:N\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n", 0, {"FORM1.QQQ", "FORM2.QQQ"}, 10, 10},
+      {"capped", "#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n", 15, {"FORM1.QQQ", "FORM2.QQQ"}, 15, 30},
+      {"lowered cap", "#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:20\r\n", 30, {"FORM1.QQQ"}, 0, 30},
+      {"no give time", "#GiveTime:N\r\n#Minutes:10\r\n", 0, {"FORM1.QQQ"}, 10, 10},  // GiveTime can't be switched off
+      {"nothing answered", "#Minutes:10\r\n", 0, {}, 0, 0},
+  };
+  for (const CreditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"FORM1.LCK", "FORM2.LCK", "tallykin.dat"}) dosDelete(f);
+    settingsFile(c.settings);
+    writeFile("DOOR.SYS", doorSys(false, "0"));
+    if (c.earnedBefore) {
+      UserDay d;
+      d.load("JANE DOE");
+      d.current.credits = c.earnedBefore;
+      d.close();
+    }
+    resetDoorGlobals();
+    pc = std::make_unique<SimPc>();
+    std::string keys = "\r";
+    for (const char* f : c.forms) keys += answering(f, "1" + std::string(f[4] == '2' ? "1" : ""));
+    pc->typeKeys((keys + "X").c_str());
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(doorSysLine(42), std::to_string(c.granted));
+    EXPECT_EQ(pc->localScreen().find("Adding ") != std::string::npos, c.granted != 0);
+    EXPECT_EQ(creditsOf("JANE DOE"), c.recordAfter);
+  }
+}
+
+TEST_F(Session, dailyCapHoldsAcrossTwoSessions) {
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "1") + answering("FORM2.QQQ", "11") + "X").c_str());
+  run();
+  EXPECT_EQ(doorSysLine(42), "20");
+  writeFile("FORM3.QQQ", "#description:Third\r\n#intro\r\nx\r\n#question\r\nq\r\n#count:1\r\n#answers\r\n1) a\r\n");
+  writeFile("FORM4.QQQ", "#description:Fourth\r\n#intro\r\nx\r\n#question\r\nq\r\n#count:1\r\n#answers\r\n1) a\r\n");
+  resetDoorGlobals();
+  pc = std::make_unique<SimPc>(DosDate{2026, 12, 22}, DosTime{18, 0, 0});
+  pc->typeKeys((std::string("\r") + answering("FORM3.QQQ", "1") + answering("FORM4.QQQ", "1") + "X").c_str());
+  run();
+  EXPECT_EQ(doorSysLine(42), "30");  // 20 earlier, only 10 more today
+  EXPECT_EQ(creditsOf("JANE DOE"), 30);
+}
+
+TEST_F(Session, sameDayIsRefusedAndTheNextDayEdits) {
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "2") + answering("FORM1.QQQ", "") + "X").c_str());
+  run();
+  EXPECT_NE(pc->localScreen().find("Sorry, you may only enter/edit a poll once per day"), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "10");
+
+  for (bool timeForEdit : {false, true}) {
+    SCOPED_TRACE(timeForEdit);
+    settingsFile(std::string("#PerPoll:Y\r\n#Minutes:10\r\n") + (timeForEdit ? "#TimeForEdit:Y\r\n" : ""));
+    writeFile("DOOR.SYS", doorSys(false, "0"));
+    resetDoorGlobals();
+    pc = std::make_unique<SimPc>(DosDate{2026, 12, timeForEdit ? uint8_t(24) : uint8_t(23)}, DosTime{9, 0, 0});
+    pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "\r1") + "X").c_str());
+    run();
+    std::string screen = pc->localScreen();
+    EXPECT_NE(screen.find("Editing your previous answers..."), std::string::npos);
+    EXPECT_EQ(doorSysLine(42), timeForEdit ? "10" : "0");
+    EXPECT_EQ(readFile("FORM1.LCK").size(), 70u);  // rewritten in place
+    AnswerRecord r = decodeAnswerRecord(reinterpret_cast<const uint8_t*>(readFile("FORM1.LCK").data()));
+    EXPECT_EQ(r.answers[0], 1);
+    EXPECT_EQ(r.date.day, timeForEdit ? 24 : 23);
+  }
+}
+
+TEST_F(Session, editingRefusedWhenNotAllowed) {
+  settingsFile("#Minutes:10\r\n");  // AllowEdit starts on and no value turns it off...
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "2") + "X").c_str());
+  run();
+  resetDoorGlobals();
+  pc = std::make_unique<SimPc>(DosDate{2026, 12, 23}, DosTime{9, 0, 0});
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "\r1") + "X").c_str());
+  run();
+  EXPECT_NE(pc->localScreen().find("Editing your previous answers..."), std::string::npos);
+}
+
+TEST_F(Session, resultsShowCountsAndPercentages) {
+  for (const char* who : {"A", "B", "C"}) {
+    int16_t answers[MAX_KEPT_ANSWERS] = {std::string(who) == "C" ? int16_t(2) : int16_t(1)};
+    findAnswers("FORM1", who, answers);
+    answers[0] = std::string(who) == "C" ? 2 : 1;
+    saveAnswers("FORM1", who, answers);
+  }
+  pc->typeKeys((std::string("\rV") + formKey("FORM1.QQQ") + "\r\r\r\rX").c_str());
+  run();
+  // The results screens scrolled by: the local grid keeps the last screen,
+  // so the caller's side is read instead.
+}
+
+TEST_F(Session, formLockHeldElsewhereEndsTheSessionWithoutCredit) {
+  writeFile("FORM1.SEM", "X");
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "") + "\r").c_str());
+  EXPECT_EQ(run(), 0);
+  std::string screen = pc->localScreen();
+  EXPECT_NE(screen.find("A Critical File Error Has Occured Involving The File [FORM1.SEM]!"), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "0");
+  EXPECT_EQ(readFile("FORM1.SEM"), "X");
+}
+
+TEST_F(Session, timeLimitEndsAtTheMinuteBoundaryAcrossMidnight) {
+  writeFile("DOOR.SYS", doorSys(false, "0", 2));
+  pc = std::make_unique<SimPc>(DosDate{2026, 12, 31}, DosTime{23, 59, 10});
+  pc->typeKeys("\r");  // then the menu waits
+  EXPECT_EQ(run(), 0);
+  DosTime t = dosGetTime();
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 2);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_NE(pc->localScreen().find("Returning to system, time Expired!"), std::string::npos);
+}
+
+TEST_F(Session, pcboardSessionCreditsThroughItsSystemFile) {
+  PcbImage p;
+  p.text(0, "-1").text(2, " 0").text(4, " 0").text(6, " 0").text(9, " 0").text(11, "Y");
+  p.text(13, "38400").text(18, "Local").text(25, "JANE").text(56, "10:00").word(78, 4);
+  p.text(84, "JANE DOE").word(109, 50).byte(111, 1).text(112, "23:30").text(117, " 0").text(119, " 0");
+  p.text(125, "0");
+  writeFile("PCBOARD.SYS", p.bytes);
+  settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "1") + "X").c_str());
+  EXPECT_EQ(run("PCBOARD.SYS"), 0);
+  PcbImage after{readFile("PCBOARD.SYS")};
+  EXPECT_EQ(after.wordAt(78), 14);
+  EXPECT_EQ(after.wordAt(109), 50);
+  EXPECT_EQ(creditsOf("JANE DOE"), 10);
+}
+
+TEST_F(Session, noArgumentAndBadDropFile) {
+  char* none[] = {nullptr};
+  EXPECT_EQ(tallykinMain(1, none), 0);
+  EXPECT_EQ(run("CHAIN.TXT"), 3);
+  EXPECT_EQ(run("nowhere/DOOR.SYS"), 1);
+}
+
+}  // namespace

@@ -200,6 +200,9 @@ struct Row {
   const char* op;
   Result ours, sqlite;
 };
+// For reference: SQLite stepping one statement over the whole table, which
+// the record file's one-call-per-record interface has no counterpart for.
+Result sqliteScan;
 
 std::vector<Row> runSize(int n, const std::filesystem::path& folder) {
   std::mt19937 rng(1000u + static_cast<unsigned>(n));
@@ -297,6 +300,14 @@ std::vector<Row> runSize(int n, const std::filesystem::path& folder) {
     sqlite3_reset(s);
     if (seen != ops) die("sqlite walk");
   });
+  sqlite3_stmt* scan = prepare("SELECT k, v FROM t ORDER BY k");
+  sqliteScan = measure(ops, counters, [&] {
+    uint64_t seen = 0;
+    while (sqlite3_step(scan) == SQLITE_ROW) ++seen;
+    sqlite3_reset(scan);
+    if (seen != ops) die("sqlite scan");
+  });
+  sqlite3_finalize(scan);
   rows[3].sqlite = measure(ops, counters, [&] {
     for (auto& r : deleteOrder) {
       bindKey(remove, r.data());
@@ -325,6 +336,7 @@ void print(int n, const std::vector<Row>& rows) {
       std::printf("\n");
     }
   }
+  std::printf("(SQLite one-statement scan for reference: %.0f rows/s)\n", sqliteScan.opsPerSecond());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes as a record file, opened, walked both
-// ways, searched, added to and deleted from. The one invariant: every call
-// ends with a code of the table, without a crash, a hang or a sanitizer
-// report. Build and run: see bench/README-recfile.md ("Fuzzing").
+// ways, searched, added to and deleted from; the input's start also as a
+// descriptor and a file specification. The one invariant: every call ends
+// with a code of the table, without a crash, a hang or a sanitizer report.
+// Build and run: see bench/README-recfile.md ("Fuzzing").
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +33,21 @@ void check() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The input's start as a text: a descriptor and a file specification.
+  {
+    char text[300] = {};
+    std::memcpy(text, data, size < sizeof text - 1 ? size : sizeof text - 1);
+    DbHeader header;
+    dbParseDescriptor(header, text);
+    check();
+    if (!dbError) dbInitHeader(header);
+    check();
+    DbPathParts parts;
+    dbSplitPath(text, parts);
+    check();
+    dbMergePath(text, text + (size % 7));
+    check();
+  }
   const std::string path = scratchPath();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

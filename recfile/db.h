@@ -163,7 +163,8 @@ DbFile* dbCreate(const char* directory, const char* fileName, const char* descri
 // 3 for an empty file), 19 (version), 18 (bad header), 27 (not an index file).
 DbFile* dbOpen(const char* directory, const char* fileName);
 // Writes the header, closes the file, releases the record. Always null. When
-// the header write fails the file stays open and allocated (dbError set).
+// the header write fails the file stays open and allocated (dbError set);
+// otherwise dbError is 0 and the record is gone.
 DbFile* dbClose(DbFile* file);
 // Releases a DbFile and all its buffers without any I/O.
 void dbFreeFile(DbFile* file);

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a record file, opened, walked both
 // ways, searched, added to and deleted from; the input's start also as a
-// descriptor and a file specification. The one invariant: every call ends
+// descriptor and a path. The one invariant: every call ends
 // with a code of the table, without a crash, a hang or a sanitizer report.
 // Build and run: see bench/README-recfile.md ("Fuzzing").
 #include <cstddef>
@@ -33,7 +33,7 @@ void check() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The input's start as a text: a descriptor and a file specification.
+  // The input's start as a text: a descriptor and a path.
   {
     char text[300] = {};
     std::memcpy(text, data, size < sizeof text - 1 ? size : sizeof text - 1);

@@ -163,7 +163,8 @@ DbFile* dbCreate(const char* directory, const char* fileName, const char* descri
 // 3 for an empty file), 19 (version), 18 (bad header), 27 (not an index file).
 DbFile* dbOpen(const char* directory, const char* fileName);
 // Writes the header, closes the file, releases the record. Always null. When
-// the header write fails the file stays open and allocated (dbError set).
+// the header write fails the file stays open and allocated (dbError set);
+// otherwise dbError is 0 and the record is gone.
 DbFile* dbClose(DbFile* file);
 // Releases a DbFile and all its buffers without any I/O.
 void dbFreeFile(DbFile* file);
@@ -180,7 +181,7 @@ void dbInitHeader(DbHeader& header);
 // Checks a header read at opening (12 becomes 13). 19, 18, 27.
 void dbCheckHeader(DbHeader& header);
 
-// The six parts of a file specification, each NUL-terminated.
+// The six parts of a path text, each NUL-terminated.
 struct DbPathParts {
   char node[10];
   char device[50];
@@ -189,9 +190,9 @@ struct DbPathParts {
   char extension[50];
   char version[10];
 };
-// Splits a specification (at most 255 characters). Returns 0, or -1 with 29
-// when the specification or a part does not fit.
-int16_t dbSplitPath(const char* specification, DbPathParts& parts);
+// Splits a path text (at most 255 characters). Returns 0, or -1 with 29
+// when the text or a part does not fit.
+int16_t dbSplitPath(const char* path, DbPathParts& parts);
 // Merges: each part from fileName, else from directory. The result lives in
 // one static buffer overwritten by the next call; null with 29 when it would
 // exceed 49 characters.

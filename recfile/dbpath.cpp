@@ -1,4 +1,4 @@
-// File specifications: split into node, device, directory, name, extension
+// Path texts: split into node, device, directory, name, extension
 // and version; merge a file name with a directory part by part.
 #include <cstring>
 
@@ -19,10 +19,10 @@ bool setPart(char (&part)[N], const char* text) {
 
 }  // namespace
 
-int16_t dbSplitPath(const char* specification, DbPathParts& parts) {
+int16_t dbSplitPath(const char* path, DbPathParts& parts) {
   dbError = DB_NO_ERROR;
   std::memset(&parts, 0, sizeof parts);
-  const char* spec = specification ? specification : "";
+  const char* spec = path ? path : "";
   size_t length = std::strlen(spec);
   if (length >= SPECIFICATION_CAPACITY) {
     dbError = DB_INVALID_NAME;

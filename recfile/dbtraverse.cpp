@@ -80,17 +80,11 @@ bool climb(DbFile* file, More more) {
 }
 
 void nextStep(DbFile* file, void* recordOut) {
-  for (int round = 0; round < 2; ++round) {
-    if (!dbReadNode(file, file->currentBlock, file->nodeA)) return;
-    DbBuffer* node = file->nodeA;
-    uint16_t s = file->currentSlot;
-    uint16_t n = nodeCount(node);
-    if (s > n) {
-      node->slot = s;
-      if (!climb(file, [](DbBuffer* b) { return b->slot > nodeCount(b); })) return;
-      copyOut(file, recordOut);
-      return;
-    }
+  if (!dbReadNode(file, file->currentBlock, file->nodeA)) return;
+  DbBuffer* node = file->nodeA;
+  const uint16_t n = nodeCount(node);
+  uint16_t s = file->currentSlot;
+  if (s <= n) {
     s = static_cast<uint16_t>(s + 1);
     node->slot = s;
     uint16_t child = childAt(file, node, s);
@@ -98,13 +92,15 @@ void nextStep(DbFile* file, void* recordOut) {
       descend(file, child, recordOut, false);
       return;
     }
-    if (s > n) {
-      file->currentSlot = s;  // past the last entry: the second round climbs
-      continue;
+    if (s <= n) {
+      copyOut(file, recordOut);
+      return;
     }
-    copyOut(file, recordOut);
-    return;
+    // Past the last entry of a leaf: the record that follows is above.
   }
+  node->slot = s;
+  if (!climb(file, [](DbBuffer* b) { return b->slot > nodeCount(b); })) return;
+  copyOut(file, recordOut);
 }
 
 void previousStep(DbFile* file, void* recordOut) {

@@ -72,7 +72,7 @@ Outcome exercise(const char* path) {
   }
   dbClose(f);
   note();
-  if (dbError) dbFreeFile(f);  // a failed close leaves the record to us
+  if (dbError) abandonFile(f);  // a failed close leaves the record to us
   return o;
 }
 
@@ -156,7 +156,7 @@ TEST_F(RecfileDamage, freeListHeadInUseFailsAndLeavesTheHeader) {
   }
   EXPECT_EQ(code, DB_FREE_LIST_ERROR);
   EXPECT_EQ(u32At(readFileBytes("bad.dat"), HDR_FREE_LIST_HEAD), 1u);
-  dbFreeFile(f);  // leave the file as the failure left it
+  abandonFile(f);
 }
 
 TEST_F(RecfileDamage, everyBytePokedStillEndsWithCodes) {

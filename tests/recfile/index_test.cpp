@@ -216,4 +216,20 @@ TEST_F(RecfileIndex, addNeedingABlockPastTheLimitFailsAndChangesNothing) {
   EXPECT_EQ(dbError, 0);
 }
 
+TEST_F(RecfileIndex, aFailingWriteInASplittingAddIsReported) {
+  // The fifteenth add writes R, L, the new root's blocks and the header;
+  // whichever write fails, the add must not report success.
+  for (int failing = 1; failing <= 6; ++failing) {
+    SCOPED_TRACE(failing);
+    file_ = create();
+    for (int i = 1; i <= 14; ++i) add(file_, key(2 * i));
+    fileFaults.failWriteAt = failing;
+    EXPECT_EQ(add(file_, "k15"), 0u);
+    EXPECT_EQ(dbError, DB_WRITE_ERROR);
+    fileFaults = FileFaults{};
+    abandonFile(file_);  // what was written stays; nothing more is written
+    file_ = nullptr;
+  }
+}
+
 }  // namespace

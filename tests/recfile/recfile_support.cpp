@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "recfile/dbio.h"
 #include "terminal/platform/files.h"
 
 void RecfileTest::SetUp() {
@@ -26,6 +27,11 @@ void RecfileTest::TearDown() {
   fileFaults = FileFaults{};
   std::filesystem::current_path(previous_);
   std::filesystem::remove_all(scratch_);
+}
+
+void abandonFile(DbFile* file) {
+  if (file && file->isOpen) dbOsClose(file->fileHandle);
+  dbFreeFile(file);
 }
 
 Bytes readFileBytes(const char* path) {

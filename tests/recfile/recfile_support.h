@@ -40,6 +40,10 @@ Bytes makeRecord(uint16_t recordLength, uint16_t keyLength, const std::string& k
 // Leaves the file closed.
 void buildFile(const char* path, const char* descriptor, const std::vector<std::string>& keys);
 
+// Closes the file and releases the record without writing the header: leaves
+// the file as a failure left it.
+void abandonFile(DbFile* file);
+
 // The structural check: header sizes, every tree block in use with the right
 // parent, 1 .. entriesPerBlock entries and at least entriesPerBlock / 2 when
 // not the root, all leaves at one depth, keys in order (strictly when

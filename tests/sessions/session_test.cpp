@@ -42,8 +42,11 @@ class Session : public DoorFixture {
                            "#count:2\r\n#answers\r\n1) Red\r\n2) Blue\r\n#question\r\nDark or light?\r\n#count:3\r\n"
                            "#answers\r\n1) Dark\r\n2) Light\r\n3) Both\r\n");
     settingsFile("#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n");
-    writeFile("DOOR.SYS", doorSys(false, "0"));
+    writeFile("DOOR.SYS", doorSys(true, "0"));
   }
+
+  // All the caller was shown, as text.
+  std::string shown() { return plain(pc->callerBytes()); }
 
   void settingsFile(const std::string& text) { writeFile("tallykin.var", text); }
 
@@ -77,8 +80,10 @@ class Session : public DoorFixture {
     return '0';
   }
 
-  // Runs the program as the BBS would start it.
+  // Runs the program as the BBS would start it, for a caller on the line
+  // (the simulated line carries the bytes; the keys may come from either side).
   int run(const char* dropFile = "DOOR.SYS") {
+    serialPort.portActive = 1;
     std::string program = "tallykin", drop = dropFile;
     char* argv[] = {program.data(), drop.data(), nullptr};
     return tallykinMain(2, argv);
@@ -112,10 +117,7 @@ class Session : public DoorFixture {
 
 TEST_F(Session, typicalRequestEarnsTenMinutesThroughDoorSys) {
   settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
-  writeFile("DOOR.SYS", doorSys(true, "0"));
-  serialPort.portActive = 1;  // a caller on the line (the simulated line carries the bytes)
-  pc->callerTypes("\r");      // past the title
-  pc->typeKeys("");
+  pc->callerTypes("\r");  // past the title
   pc->callerTypes(answering("FORM2.QQQ", "12") + "X");
   EXPECT_EQ(run(), 0);
 
@@ -158,7 +160,7 @@ TEST_F(Session, creditRules) {
     SCOPED_TRACE(c.name);
     for (const char* f : {"FORM1.LCK", "FORM2.LCK", "tallykin.dat"}) dosDelete(f);
     settingsFile(c.settings);
-    writeFile("DOOR.SYS", doorSys(false, "0"));
+    writeFile("DOOR.SYS", doorSys(true, "0"));
     if (c.earnedBefore) {
       UserDay d;
       d.load("JANE DOE");
@@ -172,7 +174,7 @@ TEST_F(Session, creditRules) {
     pc->typeKeys((keys + "X").c_str());
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(doorSysLine(42), std::to_string(c.granted));
-    EXPECT_EQ(pc->localScreen().find("Adding ") != std::string::npos, c.granted != 0);
+    EXPECT_EQ(shown().find("Adding ") != std::string::npos, c.granted != 0);
     EXPECT_EQ(creditsOf("JANE DOE"), c.recordAfter);
   }
 }
@@ -194,18 +196,18 @@ TEST_F(Session, dailyCapHoldsAcrossTwoSessions) {
 TEST_F(Session, sameDayIsRefusedAndTheNextDayEdits) {
   pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "2") + answering("FORM1.QQQ", "") + "X").c_str());
   run();
-  EXPECT_NE(pc->localScreen().find("Sorry, you may only enter/edit a poll once per day"), std::string::npos);
+  EXPECT_NE(shown().find("Sorry, you may only enter/edit a poll once per day"), std::string::npos);
   EXPECT_EQ(doorSysLine(42), "10");
 
   for (bool timeForEdit : {false, true}) {
     SCOPED_TRACE(timeForEdit);
     settingsFile(std::string("#PerPoll:Y\r\n#Minutes:10\r\n") + (timeForEdit ? "#TimeForEdit:Y\r\n" : ""));
-    writeFile("DOOR.SYS", doorSys(false, "0"));
+    writeFile("DOOR.SYS", doorSys(true, "0"));
     resetDoorGlobals();
     pc = std::make_unique<SimPc>(DosDate{2026, 12, timeForEdit ? uint8_t(24) : uint8_t(23)}, DosTime{9, 0, 0});
     pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "\r1") + "X").c_str());
     run();
-    std::string screen = pc->localScreen();
+    std::string screen = shown();
     EXPECT_NE(screen.find("Editing your previous answers..."), std::string::npos);
     EXPECT_EQ(doorSysLine(42), timeForEdit ? "10" : "0");
     EXPECT_EQ(readFile("FORM1.LCK").size(), 70u);  // rewritten in place
@@ -223,34 +225,37 @@ TEST_F(Session, editingRefusedWhenNotAllowed) {
   pc = std::make_unique<SimPc>(DosDate{2026, 12, 23}, DosTime{9, 0, 0});
   pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "\r1") + "X").c_str());
   run();
-  EXPECT_NE(pc->localScreen().find("Editing your previous answers..."), std::string::npos);
+  EXPECT_NE(shown().find("Editing your previous answers..."), std::string::npos);
 }
 
 TEST_F(Session, resultsShowCountsAndPercentages) {
   for (const char* who : {"A", "B", "C"}) {
-    int16_t answers[MAX_KEPT_ANSWERS] = {std::string(who) == "C" ? int16_t(2) : int16_t(1)};
+    int16_t answers[MAX_KEPT_ANSWERS] = {};
     findAnswers("FORM1", who, answers);
     answers[0] = std::string(who) == "C" ? 2 : 1;
     saveAnswers("FORM1", who, answers);
   }
   pc->typeKeys((std::string("\rV") + formKey("FORM1.QQQ") + "\r\r\r\rX").c_str());
   run();
-  // The results screens scrolled by: the local grid keeps the last screen,
-  // so the caller's side is read instead.
+  std::string text = shown();
+  EXPECT_NE(text.find("Total Responses: 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("  2  66 % 1) Yes"), std::string::npos);
+  EXPECT_NE(text.find("  1  33 % 2) No"), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "0");  // viewing earns nothing
 }
 
 TEST_F(Session, formLockHeldElsewhereEndsTheSessionWithoutCredit) {
   writeFile("FORM1.SEM", "X");
   pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "") + "\r").c_str());
   EXPECT_EQ(run(), 0);
-  std::string screen = pc->localScreen();
+  std::string screen = shown();
   EXPECT_NE(screen.find("A Critical File Error Has Occured Involving The File [FORM1.SEM]!"), std::string::npos);
   EXPECT_EQ(doorSysLine(42), "0");
   EXPECT_EQ(readFile("FORM1.SEM"), "X");
 }
 
 TEST_F(Session, timeLimitEndsAtTheMinuteBoundaryAcrossMidnight) {
-  writeFile("DOOR.SYS", doorSys(false, "0", 2));
+  writeFile("DOOR.SYS", doorSys(true, "0", 2));
   pc = std::make_unique<SimPc>(DosDate{2026, 12, 31}, DosTime{23, 59, 10});
   pc->typeKeys("\r");  // then the menu waits
   EXPECT_EQ(run(), 0);
@@ -258,7 +263,7 @@ TEST_F(Session, timeLimitEndsAtTheMinuteBoundaryAcrossMidnight) {
   EXPECT_EQ(t.hour, 0);
   EXPECT_EQ(t.minute, 2);
   EXPECT_EQ(t.second, 0);
-  EXPECT_NE(pc->localScreen().find("Returning to system, time Expired!"), std::string::npos);
+  EXPECT_NE(shown().find("Returning to system, time Expired!"), std::string::npos);
 }
 
 TEST_F(Session, pcboardSessionCreditsThroughItsSystemFile) {
@@ -274,7 +279,7 @@ TEST_F(Session, pcboardSessionCreditsThroughItsSystemFile) {
   PcbImage after{readFile("PCBOARD.SYS")};
   EXPECT_EQ(after.wordAt(78), 14);
   EXPECT_EQ(after.wordAt(109), 50);
-  EXPECT_EQ(creditsOf("JANE DOE"), 10);
+  EXPECT_EQ(creditsOf("JANE DOE "), 10);  // a PCBoard name keeps one blank after two words
 }
 
 TEST_F(Session, noArgumentAndBadDropFile) {

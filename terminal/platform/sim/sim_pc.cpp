@@ -53,8 +53,9 @@ SimPc::SimPc(DosDate date, DosTime time)
 }
 
 SimPc::~SimPc() {
-  attachSerialLine(nullptr);
-  setPcBackend(nullptr);
+  // A newer SimPc may already have taken over (pc = make_unique<SimPc>(...)).
+  if (serialLine() == this) attachSerialLine(nullptr);
+  if (&pcBackend() == this) setPcBackend(nullptr);
 }
 
 void SimPc::typeKeys(const char* text) {

@@ -8,6 +8,7 @@
 #include "door/caller_info.h"
 #include "door/session_clock.h"
 #include "poll/session.h"
+#include "poll/settings.h"
 #include "poll/terminal.h"
 #include "terminal/platform/files.h"
 
@@ -15,19 +16,6 @@ namespace {
 
 constexpr int PIECE = 255;
 std::string dropFilePath;
-
-// A value's number: blanks and tabs, a sign, digits; 32 bits kept, then the
-// low 16. Wraps instead of overflowing on absurd digit strings.
-int16_t lineNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
-}
 
 // One whole line however long, in pieces of 255; false at the end.
 bool readWholeLine(DosTextFile& in, std::string& line) {
@@ -58,8 +46,9 @@ bool rewriteDoorSys(const char* doorSysPath, const char* newPath, int16_t minute
   std::string line;
   for (int number = 1; ok && readWholeLine(in, line); ++number) {
     if (number == CREDIT_LINE) {
+      // The line's number is read as a setting's number is.
       char sum[8];
-      std::snprintf(sum, sizeof sum, "%d", static_cast<int16_t>(lineNumber(line) + minutes));
+      std::snprintf(sum, sizeof sum, "%d", static_cast<int16_t>(static_cast<int16_t>(settingNumber(line.c_str())) + minutes));
       ok = out.writeLine(sum);
     } else {
       ok = out.writeLine(line.c_str());

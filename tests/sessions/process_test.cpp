@@ -3,6 +3,7 @@
 // file, the user-day file and DOOR.SYS show it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -51,6 +52,20 @@ TEST_F(Process, answerAFormAtTheConsoleAndLeave) {
   for (int i = 1; i < 42; ++i) at = doorSys.find("\r\n", at) + 2;
   EXPECT_EQ(doorSys.substr(at, doorSys.find("\r\n", at) - at), "10");
   EXPECT_NE(readFile("screen.txt").find("Returning to system, Please wait..."), std::string::npos);
+}
+
+TEST_F(Process, terminationSignalEndsTheSessionThroughTheDoorExit) {
+  fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+  ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000));
+  door.send("\r");
+  ASSERT_TRUE(door.waitFor("Your selection:", 5000));
+  kill(door.pid(), SIGTERM);  // the sysop's window closed, or the BBS ends the node
+  EXPECT_EQ(door.waitExit(5000), 0);
+  EXPECT_NE(readFile("screen.txt").find("Returning to system, Please wait..."), std::string::npos);
+  EXPECT_TRUE(fileExists("tallykin.dat"));  // the user-day record was still closed
+  EXPECT_FALSE(fileExists("tallykin.lck"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "door/door_start.h"
 
 #include <cstring>
+#include <string>
 
 #include "door/caller_info.h"
 #include "door/drop_files.h"
@@ -30,28 +31,22 @@ const KindWord KIND_WORDS[] = {
 }  // namespace
 
 bool recogniseDropFile(const char* dropPath) {
-  size_t length = std::strlen(dropPath);
-  char* upper = new char[length + 1];
-  for (size_t i = 0; i <= length; ++i) {
-    char c = dropPath[i];
-    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  bool found = false;
+  std::string upper(dropPath);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   for (const KindWord& k : KIND_WORDS) {
-    const char* at = std::strstr(upper, k.word);
-    if (!at) continue;
+    size_t at = upper.find(k.word);
+    if (at == std::string::npos) continue;
     callerInfo.dropKind = k.kind;
     if (k.kind == DropFileKind::DorinfoDef) {
-      char node = at[std::strlen(k.word)];
-      callerInfo.nodeNumber[0] = node ? node : ' ';
+      size_t next = at + std::strlen(k.word);
+      callerInfo.nodeNumber[0] = next < upper.size() ? upper[next] : ' ';
       callerInfo.nodeNumber[1] = ' ';
       callerInfo.nodeNumber[2] = '\0';
     }
-    found = true;
-    break;
+    return true;
   }
-  delete[] upper;
-  return found;
+  return false;
 }
 
 int doorStart(const char* dropPath, const char* option) {

@@ -115,17 +115,23 @@ int16_t dbParseDescriptor(DbHeader& header, const char* descriptor) {
   return 0;
 }
 
-void dbInitHeader(DbHeader& h) {
-  dbError = DB_NO_ERROR;
-  h.version = DB_VERSION;
+// A known file type that this library opens (index files only); sets dbError.
+static bool typeCodeUsable(const DbHeader& h) {
   if (h.typeCode < DB_TYPE_SEQ || h.typeCode > DB_TYPE_VAR) {
     dbError = DB_INVALID_HEADER;
-    return;
+    return false;
   }
   if (h.typeCode != DB_TYPE_IDX) {
     dbError = DB_UNAVAILABLE;
-    return;
+    return false;
   }
+  return true;
+}
+
+void dbInitHeader(DbHeader& h) {
+  dbError = DB_NO_ERROR;
+  h.version = DB_VERSION;
+  if (!typeCodeUsable(h)) return;
   h.flags = static_cast<uint16_t>(h.flags & ~1u);
   h.blockCount = 0;
   if (h.blockSize == 0) h.blockSize = 512;
@@ -158,14 +164,7 @@ void dbCheckHeader(DbHeader& h) {
     dbError = DB_VERSION_MISMATCH;
     return;
   }
-  if (h.typeCode < DB_TYPE_SEQ || h.typeCode > DB_TYPE_VAR) {
-    dbError = DB_INVALID_HEADER;
-    return;
-  }
-  if (h.typeCode != DB_TYPE_IDX) {
-    dbError = DB_UNAVAILABLE;
-    return;
-  }
+  if (!typeCodeUsable(h)) return;
   if (h.blockSize == 0 || h.entrySize == 0 || h.entriesPerBlock == 0 ||
       static_cast<uint32_t>(h.recordOffset) + h.recordLength != h.entrySize ||
       h.keyLength > h.recordLength) {

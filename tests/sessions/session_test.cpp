@@ -170,7 +170,7 @@ TEST_F(Session, creditRules) {
     resetDoorGlobals();
     pc = std::make_unique<SimPc>();
     std::string keys = "\r";
-    for (const char* f : c.forms) keys += answering(f, "1" + std::string(f[4] == '2' ? "1" : ""));
+    for (const char* f : c.forms) keys += answering(f, std::string(f) == "FORM2.QQQ" ? "11" : "1");  // one key a question
     pc->typeKeys((keys + "X").c_str());
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(doorSysLine(42), std::to_string(c.granted));
@@ -217,8 +217,8 @@ TEST_F(Session, sameDayIsRefusedAndTheNextDayEdits) {
   }
 }
 
-TEST_F(Session, editingRefusedWhenNotAllowed) {
-  settingsFile("#Minutes:10\r\n");  // AllowEdit starts on and no value turns it off...
+TEST_F(Session, allowEditCannotBeSwitchedOffBySettings) {
+  settingsFile("#Minutes:10\r\n#AllowEdit:N\r\n");  // AllowEdit starts on and no value turns it off
   pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "2") + "X").c_str());
   run();
   resetDoorGlobals();

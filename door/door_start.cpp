@@ -50,7 +50,6 @@ bool recogniseDropFile(const char* dropPath) {
 }
 
 int doorStart(const char* dropPath, const char* option) {
-  (void)option;
   setLocalColour(7);
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
 
@@ -58,8 +57,12 @@ int doorStart(const char* dropPath, const char* option) {
   if (rc != 0) return rc;
 
   callerInfo.localMode = std::strchr(callerInfo.connectSpeed, 'L') != nullptr;
-  // A remote caller's port option (PORT:addr:irq or PORT:F:n) is read here by
-  // parsePortParameter, which comes with the serial driver.
+  if (!callerInfo.localMode) {
+    // Only the option word is searched: a drop-file path such as
+    // /bbs/PORTAL/DOOR.SYS must not be read as a port override.
+    int code = 0;
+    if (parsePortParameter(option, nullptr, &code) != 0) return code;
+  }
 
   clockStart();
   openPort(callerInfo.comPort);

@@ -19,6 +19,7 @@
 #include "poll/title.h"
 #include "poll/user_day.h"
 #include "terminal/output.h"
+#include "terminal/watchdog.h"
 
 int16_t sessionOpen;
 char dropDirectory[DROP_DIRECTORY_MAX + 1];
@@ -122,8 +123,7 @@ void runSession() {
 
 int tallykinMain(int argc, char** argv) {
   hangUpOnCarrierLoss = 1;
-  // The tick watchdog's inactivity limits (2 minutes to the warning, 3 to the
-  // disconnection) are set here once the watchdog exists.
+  setInactivityLimits(2, 3);
   if (argc < 2) return 0;
   int rc = doorStart(argv[1], argc == 3 ? argv[2] : nullptr);
   if (rc != 0) {

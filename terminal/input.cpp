@@ -8,6 +8,7 @@
 #include "terminal/output.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/serial.h"
+#include "terminal/watchdog.h"
 
 namespace {
 
@@ -39,14 +40,14 @@ int localKeyPoll() {
   uint16_t word = r.ax;
   if (word & 0x00FF) {
     lastLocalKey = word & 0x00FF;
-    // resetInactivity(): the tick watchdog's idle counters restart here.
+    resetInactivity();
     return 1;
   }
   extendedPending = 1;
   // The sysop's hot-key handler sees the word first; with none taking it the
   // key goes on to the application.
   lastLocalKey = word;
-  // resetInactivity()
+  resetInactivity();
   return 2;
 }
 

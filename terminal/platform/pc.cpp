@@ -10,6 +10,7 @@
 #include "terminal/platform/clock.h"
 #include "terminal/platform/system_clock.h"
 #include "terminal/platform/dos.h"
+#include "terminal/platform/fossil_driver.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/platform/video.h"
 
@@ -82,6 +83,7 @@ void installDefaultVectors() {
   vectors[VEC_KEYBOARD] = biosKeyboardService;
   vectors[VEC_DOS] = dosService;
   vectors[VEC_CTRL_BREAK] = dosBreakHandler;
+  vectors[VEC_FOSSIL] = fossilDriver;
 }
 
 struct VectorTableInit {
@@ -202,6 +204,7 @@ void raiseIrq(int irq) {
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
 void deliveryPoint() {
+  for (const AttachedDevice& d : devices) d.device->service(interruptFlag);
   if (!interruptFlag || delivering) {
     // With interrupts off nothing is taken; within the catch-up loop below,
     // a nested point only serves IRQs already requested.
@@ -231,6 +234,8 @@ void resetPc() {
   installDefaultVectors();
   interruptFlag = true;
   pic = Pic{};
+  resetUarts();
+  resetFossilDriver();
   devices.clear();
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;

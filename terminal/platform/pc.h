@@ -19,6 +19,9 @@
 
 #include <cstdint>
 
+#include "terminal/platform/uart.h"
+
+class SerialLine;
 struct DosDate;
 struct DosTime;
 struct VideoGrid;
@@ -85,6 +88,9 @@ class IoDevice {
   virtual ~IoDevice() = default;
   virtual uint8_t read(uint16_t offset) = 0;
   virtual void write(uint16_t offset, uint8_t value) = 0;
+  // Called at every delivery point: the device moves its line traffic and
+  // raises its IRQ. `interruptsOn` tells whether the CPU could take one now.
+  virtual void service(bool interruptsOn) { (void)interruptsOn; }
 };
 void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device);
 void detachIoDevice(IoDevice* device);
@@ -112,6 +118,11 @@ class PcBackend {
   virtual void present(const VideoGrid& grid) = 0;
   // A pending Ctrl-Break (host: SIGINT), taken once.
   virtual bool takeBreak() = 0;
+  // The line behind COM `comNumber` (1-based), opened on first use and owned
+  // by the backend; nullptr when there is none.
+  virtual SerialLine* serialLineFor(int comNumber) { (void)comNumber; return nullptr; }
+  // The UART the serial cards carry.
+  virtual UartKind uartKind() { return UartKind::Uart16550A; }
 };
 
 // The backend in force; a headless default (system clock, no keyboard) is

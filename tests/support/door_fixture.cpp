@@ -15,7 +15,10 @@
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
+#include "terminal/fossil.h"
+#include "terminal/port.h"
 #include "terminal/serial.h"
+#include "terminal/watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,8 @@ void resetDoorGlobals() {
   resetConsole();
   resetInput();
   resetSerialPort();
+  resetTickWatchdog();
+  resetFossil();
   resetSession();
   rememberDropFilePath("");
   resetSettings();
@@ -73,7 +78,8 @@ void DoorFixture::remoteCaller(bool ansi) {
   callerInfo.displayOn = true;
   callerInfo.ansi = ansi;
   callerInfo.ansiControl = ansi;
-  serialPort.portActive = 1;
+  callerInfo.comPort = 1;
+  ASSERT_EQ(takeOverUart(), 1);
 }
 
 void DoorFixture::localCaller(bool ansi) {

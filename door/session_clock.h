@@ -19,6 +19,7 @@ extern char startTime[9];    // HH:MM:SS, the door's start
 int16_t minutesOf(const char* time);
 
 void clockStart();
+void refreshCurrentTime();   // currentTime := the time of day now
 // Trims minutesLeftAtStart before a non-sliding PCBoard event, then moves the
 // drop file's credit into creditMinutesAtStart.
 void sessionClockStart();

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "poll/lock_file.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/little_endian.h"
 
 int16_t answerRecordIndex;
 int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
@@ -39,22 +40,17 @@ void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
 }  // namespace
 
 void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SIZE]) {
-  std::memcpy(out, record.userName, ANSWER_NAME_SIZE);
-  putDayStamp(out + 26, record.date);
-  for (int i = 0; i < ANSWER_SLOTS; ++i) {
-    uint16_t v = static_cast<uint16_t>(record.answers[i]);
-    out[30 + 2 * i] = static_cast<uint8_t>(v & 0xFF);
-    out[31 + 2 * i] = static_cast<uint8_t>(v >> 8);
-  }
+  std::memcpy(out + ANSWER_AT_NAME, record.userName, ANSWER_NAME_SIZE);
+  putDayStamp(out + ANSWER_AT_DATE, record.date);
+  for (int i = 0; i < ANSWER_SLOTS; ++i) putI16(out + ANSWER_AT_SLOTS + 2 * i, record.answers[i]);
 }
 
 AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]) {
   AnswerRecord r;
-  std::memcpy(r.userName, in, ANSWER_NAME_SIZE);
+  std::memcpy(r.userName, in + ANSWER_AT_NAME, ANSWER_NAME_SIZE);
   r.userName[ANSWER_NAME_SIZE - 1] = '\0';  // a damaged record still ends its name
-  r.date = getDayStamp(in + 26);
-  for (int i = 0; i < ANSWER_SLOTS; ++i)
-    r.answers[i] = static_cast<int16_t>(in[30 + 2 * i] | (in[31 + 2 * i] << 8));
+  r.date = getDayStamp(in + ANSWER_AT_DATE);
+  for (int i = 0; i < ANSWER_SLOTS; ++i) r.answers[i] = getI16(in + ANSWER_AT_SLOTS + 2 * i);
   return r;
 }
 

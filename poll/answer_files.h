@@ -37,7 +37,8 @@ void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SI
 AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]);
 
 // Position of the caller's record in the file last searched, or -1: append.
-extern int16_t answerRecordIndex;
+// 32-bit: a board's answer file may hold far more than 32,767 records.
+extern int32_t answerRecordIndex;
 // Row q, column c: records whose answer to question q+1 is c+1.
 extern int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 

@@ -138,9 +138,10 @@ int hasAnswered(const char* formBase, const char* userName) {
   if (file.open(files.answers, DosAccess::Read)) {
     char name[ANSWER_NAME_SIZE];
     copyName(name, userName);
-    uint8_t bytes[ANSWER_RECORD_SIZE];
-    while (!found && file.read(bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE)
-      found = std::strcmp(decodeAnswerRecord(bytes).userName, name) == 0;
+    const uint8_t* bytes = nullptr;
+    BlockReader records(file);
+    while (!found && (bytes = records.next(ANSWER_RECORD_SIZE)))
+      found = std::strncmp(reinterpret_cast<const char*>(bytes), name, ANSWER_NAME_SIZE - 1) == 0;
   }
   lock.release();
   return found;

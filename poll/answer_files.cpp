@@ -123,6 +123,24 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   return 0;
 }
 
+int hasAnswered(const char* formBase, const char* userName) {
+  FormFiles files(formBase);
+  LockFile lock(files.lock);
+  if (!takeLock(lock)) return -3;
+  DosFile file;
+  int found = 0;
+  if (file.open(files.answers, DosAccess::Read)) {
+    char name[ANSWER_NAME_SIZE];
+    copyName(name, userName);
+    const uint8_t* bytes = nullptr;
+    BlockReader records(file);
+    while (!found && (bytes = records.next(ANSWER_RECORD_SIZE)))
+      found = std::strncmp(reinterpret_cast<const char*>(bytes), name, ANSWER_NAME_SIZE - 1) == 0;
+  }
+  lock.release();
+  return found;
+}
+
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]) {
   FormFiles files(formBase);
   LockFile lock(files.lock);

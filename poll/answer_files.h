@@ -50,6 +50,9 @@ extern int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 // cannot be read (reported; nothing is lost), -1 answered today already,
 // 0 no record, 1 a record from an earlier day (its answers now in `answers`).
 int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_KEPT_ANSWERS]);
+// Whether the caller has a record in the form's answer file, of any day:
+// 1 yes, 0 no (no answer file is no), -3 lock not taken (reported).
+int hasAnswered(const char* formBase, const char* userName);
 // -3 lock not taken (reported), else 0. Write errors are not reported.
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), -1 no answer file, else the number of records.

@@ -58,8 +58,8 @@ void chatEcho(uint16_t key) {
 }  // namespace
 
 void displayToggle() {
-  toggleFlag(callerInfo.displayOn, DISPLAY_OFFSET);
-  if (!callerInfo.displayOn) {
+  toggleFlag(callerTerminal.displayOn, DISPLAY_OFFSET);
+  if (!callerTerminal.displayOn) {
     clearLocalScreen();
     return;
   }

@@ -87,7 +87,7 @@ void drawNormalPage() {
   if (kind != DropFileKind::GenericSys) {
     append(row, "(");
     append(row, callerInfo.connectSpeed);
-    append(row, callerInfo.errorCorrected && !callerInfo.localMode ? "E) " : ") ");
+    append(row, callerInfo.errorCorrected && !callerTerminal.localMode ? "E) " : ") ");
   }
   append(row, callerInfo.userRecordNumber == 1 ? "SYSOP" : callerInfo.userName);
   if (callerInfo.city[0]) {
@@ -179,7 +179,7 @@ void drawBlankPage() {
 }  // namespace
 
 void drawSysopFlagCell() {
-  if (!callerInfo.displayOn || !pcboardFile()) return;
+  if (!callerTerminal.displayOn || !pcboardFile()) return;
   setCursor(ROW24, FLAG_COLUMN);
   uint8_t flag;
   if (lastFlagKey == FLAG_KEY_OTHER) {
@@ -229,7 +229,7 @@ void statusLineDraw() {
 }
 
 void statusLineUpdate() {
-  if (!statusBusy && callerInfo.displayOn) {
+  if (!statusBusy && callerTerminal.displayOn) {
     statusPage = STATUS_NORMAL;
     statusLineDraw();
     statusBusy = 0;
@@ -238,7 +238,7 @@ void statusLineUpdate() {
 }
 
 void statusLineHide() {
-  if (!callerInfo.displayOn || statusBusy) return;
+  if (!callerTerminal.displayOn || statusBusy) return;
   int16_t page = statusPage;
   statusPage = STATUS_BLANK;
   statusLineDraw();
@@ -250,7 +250,7 @@ void statusLineHide() {
 }
 
 void statusLineNextPage() {
-  if (statusBusy || !callerInfo.displayOn) return;
+  if (statusBusy || !callerTerminal.displayOn) return;
   statusLineHide();
   ++statusPage;
   statusLineDraw();

@@ -137,7 +137,7 @@ TEST_F(HotKeys, f9ClearsTheScreenThenBringsItBackWithAFreshStatusLine) {
   printText("caller's text\r\n");
   const std::string status24 = row(24);
   EXPECT_EQ(press(F9), 0);
-  EXPECT_FALSE(callerInfo.displayOn);
+  EXPECT_FALSE(callerTerminal.displayOn);
   EXPECT_EQ(copyBytes(0, 2), " 0");
   EXPECT_EQ(pc->localScreen(), "");
   printText("unseen\r\n");
@@ -147,7 +147,7 @@ TEST_F(HotKeys, f9ClearsTheScreenThenBringsItBackWithAFreshStatusLine) {
   EXPECT_EQ(pc->localScreen(), "");
 
   EXPECT_EQ(press(F9), 0);
-  EXPECT_TRUE(callerInfo.displayOn);
+  EXPECT_TRUE(callerTerminal.displayOn);
   EXPECT_EQ(copyBytes(0, 2), "-1");
   EXPECT_EQ(row(1), "<Screen Display On>");
   EXPECT_EQ(row(24), status24);

@@ -93,9 +93,9 @@ TEST_F(StatusLine, rowTwentyFourByKindAndCaller) {
     SCOPED_TRACE(c.what);
     resetCallerInfo();
     callerInfo.dropKind = c.kind;
-    callerInfo.displayOn = true;
+    callerTerminal.displayOn = true;
     callerInfo.errorCorrected = true;
-    callerInfo.localMode = c.local;
+    callerTerminal.localMode = c.local;
     callerInfo.userRecordNumber = c.record;
     std::strcpy(callerInfo.connectSpeed, c.speed);
     std::strcpy(callerInfo.userName, "JOHN SMITH");
@@ -163,7 +163,7 @@ TEST_F(StatusLine, communicationsPageShowsTheDriversState) {
     resetDoorGlobals();
     clockStart();
     callerInfo.dropKind = DropFileKind::DoorSys;
-    callerInfo.displayOn = true;
+    callerTerminal.displayOn = true;
     std::strcpy(callerInfo.connectSpeed, "2400");
     std::strcpy(callerInfo.dteSpeed, "38400");
     serialPort.txBurstSize = c.burst;
@@ -192,7 +192,7 @@ TEST_F(StatusLine, communicationsPageShowsTheDriversState) {
 
 TEST_F(StatusLine, displayOffDrawsNothingAndStillClearsTheMinuteFlag) {
   callerInfo.dropKind = DropFileKind::DoorSys;
-  callerInfo.displayOn = false;
+  callerTerminal.displayOn = false;
   minuteFlag = 1;
   statusLineUpdate();
   EXPECT_EQ(minuteFlag, 0);

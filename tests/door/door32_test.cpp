@@ -120,10 +120,10 @@ TEST_F(Door32, hostVariants) {
     EXPECT_STREQ(callerInfo.connectSpeed, c.speed);
     EXPECT_STREQ(callerInfo.userName, c.name);
     EXPECT_EQ(callerInfo.minutesLeftAtStart, c.minutes);
-    EXPECT_EQ(callerInfo.ansi, c.ansi);
-    EXPECT_EQ(callerInfo.ansiControl, c.ansi);
+    EXPECT_EQ(callerTerminal.ansi, c.ansi);
+    EXPECT_EQ(callerTerminal.ansiControl, c.ansi);
     EXPECT_STREQ(callerInfo.nodeNumber, c.node);
-    EXPECT_TRUE(callerInfo.displayOn);
+    EXPECT_TRUE(callerTerminal.displayOn);
     EXPECT_TRUE(callerInfo.textDropFile);
     EXPECT_STREQ(dropFileProblem, "");
   }
@@ -139,7 +139,7 @@ TEST_F(Door32, fieldsCutToTheirWidths) {
   EXPECT_EQ(callerInfo.userRecordNumber, 32767);
   EXPECT_STREQ(callerInfo.securityText, "12345");
   EXPECT_EQ(callerInfo.minutesLeftAtStart, 32767);
-  EXPECT_TRUE(callerInfo.ansi);
+  EXPECT_TRUE(callerTerminal.ansi);
   EXPECT_STREQ(callerInfo.nodeNumber, "12");
 }
 

@@ -45,7 +45,8 @@ extern int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 // cannot be read (reported; nothing is lost), -1 answered today already,
 // 0 no record, 1 a record from an earlier day (its answers now in `answers`).
 int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_KEPT_ANSWERS]);
-// -3 lock not taken (reported), else 0. Write errors are not reported.
+// -3 lock not taken (reported), -2 the record could not be written (the report
+// names the answer file), else 0.
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), -1 no answer file, else the number of records.
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);

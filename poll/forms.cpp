@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "door/caller_info.h"
+#include "poll/day_stamp.h"
+#include "poll/form_rules.h"
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
 #include "poll/terminal.h"
@@ -86,6 +88,7 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]) {
 
   char forms[MAX_FORMS][FORM_NAME_MAX + 1];
   int16_t listed = 0;
+  DayStamp day = today();
   for (const std::string& name : formFileNames()) {
     std::memcpy(forms[listed], name.c_str(), name.size() + 1);
     ++listed;
@@ -94,6 +97,7 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]) {
     const char* description = name.c_str();
     if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) description = formLine;
     terminal.print("Form ").print(listed).print(": ").print(description);
+    if (formClosed(readFormRules(name.c_str()), day)) terminal.print(" (closed)");
     terminal.newLine();
   }
 

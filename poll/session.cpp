@@ -10,6 +10,7 @@
 #include "door/minutes.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
+#include "poll/form_access.h"
 #include "poll/forms.h"
 #include "poll/main_menu.h"
 #include "poll/results.h"
@@ -50,6 +51,7 @@ void rememberDropDirectory(const char* dropPath) {
 namespace {
 
 void answerPath(const char* formName) {
+  if (!mayAnswerForm(formName)) return;
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(formName, formBase);
   int rc = findAnswers(formBase, callerInfo.userName, answers);
@@ -77,6 +79,12 @@ void answerPath(const char* formName) {
     ++pollsAnswered;
     answeredThisSession = 1;
   }
+}
+
+void resultsPath(const char* formName) {
+  int rc = mayViewResults(formName, callerInfo.userName);
+  if (rc == -3) fileErrorStop = -1;
+  if (rc == 1) showResults(formName);
 }
 
 // The credit of the session, cut so the day's total stays within the maximum;
@@ -114,7 +122,7 @@ void runSession() {
     }
     if (chooseForm(formName) == 0) continue;
     if (choice == MenuChoice::Results)
-      showResults(formName);
+      resultsPath(formName);
     else
       answerPath(formName);
   }

@@ -237,7 +237,7 @@ int32_t DosFile::write(const void* buffer, uint32_t count) {
   return static_cast<int32_t>(n);
 }
 
-int32_t DosFile::readAt(uint32_t offset, void* buffer, uint32_t count) {
+int32_t DosFile::readAt(uint64_t offset, void* buffer, uint32_t count) {
   if (fd_ < 0) return -1;
   ++systemCalls;
   ssize_t n;
@@ -246,7 +246,7 @@ int32_t DosFile::readAt(uint32_t offset, void* buffer, uint32_t count) {
   return static_cast<int32_t>(n);
 }
 
-int32_t DosFile::writeAt(uint32_t offset, const void* buffer, uint32_t count) {
+int32_t DosFile::writeAt(uint64_t offset, const void* buffer, uint32_t count) {
   if (fd_ < 0 || writeFaultDue()) return -1;
   ++systemCalls;
   ssize_t n;
@@ -255,7 +255,7 @@ int32_t DosFile::writeAt(uint32_t offset, const void* buffer, uint32_t count) {
   return static_cast<int32_t>(n);
 }
 
-bool DosFile::seek(uint32_t offset) {
+bool DosFile::seek(uint64_t offset) {
   if (fd_ < 0) return false;
   ++systemCalls;
   return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
@@ -267,16 +267,16 @@ bool DosFile::seekEnd() {
   return lseek(fd_, 0, SEEK_END) >= 0;
 }
 
-int32_t DosFile::tell() const {
+int64_t DosFile::tell() const {
   if (fd_ < 0) return -1;
   off_t pos = lseek(fd_, 0, SEEK_CUR);
-  return (pos < 0 || pos > INT32_MAX) ? -1 : static_cast<int32_t>(pos);
+  return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }
 
-int32_t DosFile::size() const {
+int64_t DosFile::size() const {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size > INT32_MAX) return -1;
-  return static_cast<int32_t>(st.st_size);
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 bool DosFile::flush() {

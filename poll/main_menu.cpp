@@ -5,7 +5,7 @@
 #include "door/minutes.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 
 namespace {
 

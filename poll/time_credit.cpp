@@ -10,7 +10,7 @@
 #include "door/session_clock.h"
 #include "poll/session.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/replace_file.h"
 
 namespace {

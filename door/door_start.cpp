@@ -6,7 +6,9 @@
 
 #include "door/caller_info.h"
 #include "door/drop_files.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -79,6 +81,7 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
 int doorStart(const char* dropPath, const char* option) {
   (void)option;
   setLocalColour(7);
+  installSysopHooks();
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
 
   int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(dropPath) : readTextDropFile(dropPath);
@@ -99,10 +102,10 @@ int doorStart(const char* dropPath, const char* option) {
     callerInfo.userName[USER_NAME_MAX] = '\0';
   }
 
-  // The status line is hidden, the command line emptied and the status line
-  // drawn here once the status line exists.
+  statusLineHide();
   lineBuffer[0] = '\0';
   statusBusy = 0;
+  statusLineUpdate();
 
   sessionClockStart();
   newLine();

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "poll/lock_file.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/block_reader.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/little_endian.h"
 
 int32_t answerRecordIndex;
 int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
@@ -33,13 +34,10 @@ bool takeLock(LockFile& lock) {
   return false;
 }
 
-constexpr int ANSWERS_OFFSET = 30;
-
-// One answer slot read where it lies in the record's bytes, little-endian: a
-// tally of a big file decodes nothing else.
+// One answer slot read where it lies in the record's bytes: a tally of a big
+// file decodes nothing else.
 int16_t storedSlot(const uint8_t* record, int slot) {
-  const uint8_t* at = record + ANSWERS_OFFSET + 2 * slot;
-  return static_cast<int16_t>(at[0] | (at[1] << 8));
+  return getI16(record + ANSWER_AT_SLOTS + 2 * slot);
 }
 
 void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
@@ -50,20 +48,16 @@ void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
 }  // namespace
 
 void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SIZE]) {
-  std::memcpy(out, record.userName, ANSWER_NAME_SIZE);
-  putDayStamp(out + 26, record.date);
-  for (int i = 0; i < ANSWER_SLOTS; ++i) {
-    uint16_t v = static_cast<uint16_t>(record.answers[i]);
-    out[30 + 2 * i] = static_cast<uint8_t>(v & 0xFF);
-    out[31 + 2 * i] = static_cast<uint8_t>(v >> 8);
-  }
+  std::memcpy(out + ANSWER_AT_NAME, record.userName, ANSWER_NAME_SIZE);
+  putDayStamp(out + ANSWER_AT_DATE, record.date);
+  for (int i = 0; i < ANSWER_SLOTS; ++i) putI16(out + ANSWER_AT_SLOTS + 2 * i, record.answers[i]);
 }
 
 AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]) {
   AnswerRecord r;
-  std::memcpy(r.userName, in, ANSWER_NAME_SIZE);
+  std::memcpy(r.userName, in + ANSWER_AT_NAME, ANSWER_NAME_SIZE);
   r.userName[ANSWER_NAME_SIZE - 1] = '\0';  // a damaged record still ends its name
-  r.date = getDayStamp(in + 26);
+  r.date = getDayStamp(in + ANSWER_AT_DATE);
   for (int i = 0; i < ANSWER_SLOTS; ++i) r.answers[i] = storedSlot(in, i);
   return r;
 }

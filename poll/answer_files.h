@@ -23,6 +23,10 @@
 constexpr int ANSWER_RECORD_SIZE = 70;
 constexpr int ANSWER_NAME_SIZE = 26;
 constexpr int ANSWER_SLOTS = 20;
+// Where the fields of the table above start.
+constexpr int ANSWER_AT_NAME = 0;
+constexpr int ANSWER_AT_DATE = 26;
+constexpr int ANSWER_AT_SLOTS = 30;
 constexpr int MAX_KEPT_ANSWERS = 9;   // questions whose answers are stored
 constexpr int TALLY_ROWS = 20;
 constexpr int TALLY_COLUMNS = 9;

@@ -5,7 +5,7 @@
 #include "poll/day_stamp.h"
 #include "poll/form_rules.h"
 #include "poll/forms.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 
 namespace {
 

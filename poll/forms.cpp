@@ -10,7 +10,7 @@
 #include "poll/form_rules.h"
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/files.h"
 
 char formLine[FORM_LINE_SIZE];

@@ -15,7 +15,7 @@
 #include "poll/results.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "poll/time_credit.h"
 #include "poll/title.h"
 #include "poll/user_day.h"

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "door/caller_info.h"
-#include "door/session_clock.h"
+#include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
 #include "terminal/output.h"
 #include "terminal/platform/keyboard.h"
@@ -25,6 +24,7 @@ uint16_t lastLocalKey;
 int16_t extendedPending;
 int16_t remoteNulPending;
 char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -> ";
+TurnCheck turnCheck;
 
 int localKeyPoll() {
   extendedPending = 0;
@@ -72,7 +72,7 @@ uint16_t pollRemoteKey() {
 }
 
 uint16_t pollKey() {
-  checkTimeLimit();
+  if (turnCheck) turnCheck();
   // A set minuteFlag asks for statusLineUpdate(), the status line's redraw.
   keySource = 0;
   if (localKeyPoll()) {
@@ -98,7 +98,7 @@ void waitEnter() {
   }
   int steps = static_cast<int>(sizeof ENTER_PROMPT - 1) + 1;
   for (int i = 0; i < steps; ++i) {
-    if (callerInfo.ansiControl)
+    if (callerTerminal.ansiControl)
       printAnsi(" \x1b[2D");
     else
       printText(" \b\b");
@@ -150,4 +150,5 @@ void resetInput() {
   keySource = lastLocalKey = 0;
   extendedPending = remoteNulPending = 0;
   std::strcpy(lineBuffer, NAME_PROMPT);
+  turnCheck = nullptr;
 }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "door/caller_info.h"
 #include "terminal/caller_charset.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

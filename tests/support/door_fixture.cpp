@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "door/caller_info.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "poll/session.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
@@ -17,6 +19,7 @@
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
 #include "terminal/serial.h"
+#include "terminal/tick_watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +29,9 @@ void resetDoorGlobals() {
   resetInput();
   resetSerialPort();
   resetCallerCharset();
+  resetStatusLine();
+  resetHotKeys();
+  resetTickWatchdog();
   resetSession();
   rememberDropFilePath("");
   resetSettings();

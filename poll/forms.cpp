@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "door/caller_info.h"
+#include "poll/day_stamp.h"
+#include "poll/form_rules.h"
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/files.h"
 
 char formLine[FORM_LINE_SIZE];
@@ -60,6 +62,7 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]) {
 
   char forms[MAX_FORMS][FORM_NAME_MAX + 1];
   int16_t listed = 0;
+  DayStamp day = today();
   for (const std::string& name : dosFindFiles("*.qqq")) {
     if (listed == MAX_FORMS) break;
     if (name.size() > static_cast<size_t>(FORM_NAME_MAX)) continue;
@@ -70,6 +73,7 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]) {
     const char* description = name.c_str();
     if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) description = formLine;
     terminal.print("Form ").print(listed).print(": ").print(description);
+    if (formClosed(readFormRules(name.c_str()), day)) terminal.print(" (closed)");
     terminal.newLine();
   }
 

@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
   fs::current_path(work);
 
   SimPc pc;
-  callerInfo.localMode = true;
-  callerInfo.displayOn = true;
+  callerTerminal.localMode = true;
+  callerTerminal.displayOn = true;
   resetSettings();
   writeForm("BENCH.QQQ");
 

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "poll/lock_file.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/block_reader.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/little_endian.h"
 
 int32_t answerRecordIndex;
 int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
@@ -33,13 +34,10 @@ bool takeLock(LockFile& lock) {
   return false;
 }
 
-constexpr int ANSWERS_OFFSET = 30;
-
-// One answer slot read where it lies in the record's bytes, little-endian: a
-// tally of a big file decodes nothing else.
+// One answer slot read where it lies in the record's bytes: a tally of a big
+// file decodes nothing else.
 int16_t storedSlot(const uint8_t* record, int slot) {
-  const uint8_t* at = record + ANSWERS_OFFSET + 2 * slot;
-  return static_cast<int16_t>(at[0] | (at[1] << 8));
+  return getI16(record + ANSWER_AT_SLOTS + 2 * slot);
 }
 
 void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
@@ -50,20 +48,16 @@ void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
 }  // namespace
 
 void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SIZE]) {
-  std::memcpy(out, record.userName, ANSWER_NAME_SIZE);
-  putDayStamp(out + 26, record.date);
-  for (int i = 0; i < ANSWER_SLOTS; ++i) {
-    uint16_t v = static_cast<uint16_t>(record.answers[i]);
-    out[30 + 2 * i] = static_cast<uint8_t>(v & 0xFF);
-    out[31 + 2 * i] = static_cast<uint8_t>(v >> 8);
-  }
+  std::memcpy(out + ANSWER_AT_NAME, record.userName, ANSWER_NAME_SIZE);
+  putDayStamp(out + ANSWER_AT_DATE, record.date);
+  for (int i = 0; i < ANSWER_SLOTS; ++i) putI16(out + ANSWER_AT_SLOTS + 2 * i, record.answers[i]);
 }
 
 AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]) {
   AnswerRecord r;
-  std::memcpy(r.userName, in, ANSWER_NAME_SIZE);
+  std::memcpy(r.userName, in + ANSWER_AT_NAME, ANSWER_NAME_SIZE);
   r.userName[ANSWER_NAME_SIZE - 1] = '\0';  // a damaged record still ends its name
-  r.date = getDayStamp(in + 26);
+  r.date = getDayStamp(in + ANSWER_AT_DATE);
   for (int i = 0; i < ANSWER_SLOTS; ++i) r.answers[i] = storedSlot(in, i);
   return r;
 }
@@ -129,6 +123,24 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   return 0;
 }
 
+int hasAnswered(const char* formBase, const char* userName) {
+  FormFiles files(formBase);
+  LockFile lock(files.lock);
+  if (!takeLock(lock)) return -3;
+  DosFile file;
+  int found = 0;
+  if (file.open(files.answers, DosAccess::Read)) {
+    char name[ANSWER_NAME_SIZE];
+    copyName(name, userName);
+    const uint8_t* bytes = nullptr;
+    BlockReader records(file);
+    while (!found && (bytes = records.next(ANSWER_RECORD_SIZE)))
+      found = std::strncmp(reinterpret_cast<const char*>(bytes), name, ANSWER_NAME_SIZE - 1) == 0;
+  }
+  lock.release();
+  return found;
+}
+
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]) {
   FormFiles files(formBase);
   LockFile lock(files.lock);
@@ -142,6 +154,7 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
   encodeAnswerRecord(r, bytes);
 
   DosFile file;
+  bool stored = false;
   if (file.open(files.answers, DosAccess::ReadWrite) || file.create(files.answers)) {
     int64_t size = file.size();
     uint64_t at;
@@ -151,11 +164,15 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
     } else {
       at = static_cast<uint64_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
     }
-    file.writeAt(at, bytes, ANSWER_RECORD_SIZE);
-    file.close();
+    stored = file.writeAt(at, bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE;
+    stored = file.close() && stored;
   }
   lock.release();
-  return 0;
+  if (stored) return 0;
+  // A full disk loses the caller's answers: the caller is told, and the poll
+  // earns nothing. A torn piece left behind is written over by the next save.
+  reportFileError(files.answers);
+  return -2;
 }
 
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]) {

@@ -7,14 +7,16 @@
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "door/minutes.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
+#include "poll/form_access.h"
 #include "poll/forms.h"
 #include "poll/main_menu.h"
 #include "poll/results.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "poll/time_credit.h"
 #include "poll/title.h"
 #include "poll/user_day.h"
@@ -49,6 +51,7 @@ void rememberDropDirectory(const char* dropPath) {
 namespace {
 
 void answerPath(const char* formName) {
+  if (!mayAnswerForm(formName)) return;
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(formName, formBase);
   int rc = findAnswers(formBase, callerInfo.userName, answers);
@@ -68,24 +71,34 @@ void answerPath(const char* formName) {
     terminal.pause();
   }
   if (answerForm(formName) == 0) return;
-  if (rc == 0 || settings.timeForEdit) {
+  // Counted only once the answers are stored: a failed write (reported by
+  // saveAnswers) earns nothing.
+  int saved = saveAnswers(formBase, callerInfo.userName, answers);
+  if (saved == -3) fileErrorStop = -1;
+  if (saved == 0 && (rc == 0 || settings.timeForEdit)) {
     ++pollsAnswered;
     answeredThisSession = 1;
   }
-  if (saveAnswers(formBase, callerInfo.userName, answers) == -3) fileErrorStop = -1;
 }
 
-// The credit of the session, cut so the day's total stays within the maximum.
+void resultsPath(const char* formName) {
+  int rc = mayViewResults(formName, callerInfo.userName);
+  if (rc == -3) fileErrorStop = -1;
+  if (rc == 1) showResults(formName);
+}
+
+// The credit of the session, cut so the day's total stays within the maximum;
+// never negative.
 void grantCredit(UserDay& day) {
   if (!settings.giveTime) return;
   int16_t credit = sessionCredit();
-  if (credit == 0) return;
+  if (credit <= 0) return;
   if (credit + creditEarnedToday > settings.maxDailyTimeCredit) {
     credit = static_cast<int16_t>(settings.maxDailyTimeCredit - creditEarnedToday);
     if (credit < 0) credit = 0;
   }
   if (credit == 0) return;
-  day.current.credits = static_cast<int16_t>(day.current.credits + credit);
+  day.current.credits = addMinutes(day.current.credits, credit);
   creditTime(credit);
 }
 
@@ -109,7 +122,7 @@ void runSession() {
     }
     if (chooseForm(formName) == 0) continue;
     if (choice == MenuChoice::Results)
-      showResults(formName);
+      resultsPath(formName);
     else
       answerPath(formName);
   }

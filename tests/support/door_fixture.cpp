@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "door/caller_info.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "poll/session.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
@@ -16,6 +18,7 @@
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
 #include "terminal/serial.h"
+#include "terminal/tick_watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,9 @@ void resetDoorGlobals() {
   resetConsole();
   resetInput();
   resetSerialPort();
+  resetStatusLine();
+  resetHotKeys();
+  resetTickWatchdog();
   resetSession();
   rememberDropFilePath("");
   resetSettings();
@@ -69,16 +75,16 @@ std::string DoorFixture::readFile(const std::string& name) {
 bool DoorFixture::fileExists(const std::string& name) { return fs::exists(name); }
 
 void DoorFixture::remoteCaller(bool ansi) {
-  callerInfo.localMode = false;
-  callerInfo.displayOn = true;
-  callerInfo.ansi = ansi;
-  callerInfo.ansiControl = ansi;
+  callerTerminal.localMode = false;
+  callerTerminal.displayOn = true;
+  callerTerminal.ansi = ansi;
+  callerTerminal.ansiControl = ansi;
   serialPort.portActive = 1;
 }
 
 void DoorFixture::localCaller(bool ansi) {
-  callerInfo.localMode = true;
-  callerInfo.displayOn = true;
-  callerInfo.ansi = ansi;
-  callerInfo.ansiControl = ansi;
+  callerTerminal.localMode = true;
+  callerTerminal.displayOn = true;
+  callerTerminal.ansi = ansi;
+  callerTerminal.ansiControl = ansi;
 }

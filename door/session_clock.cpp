@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "door/caller_info.h"
+#include "door/minutes.h"
+#include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/platform/clock.h"
+#include "terminal/platform/little_endian.h"
 
 char startDate[9];
 char currentTime[9];
@@ -24,8 +27,6 @@ int16_t wrapDay(int difference) {
 void formatTime(char* out, const DosTime& t) {
   std::snprintf(out, 9, "%02u:%02u:%02u", t.hour % 100u, t.minute % 100u, t.second % 100u);
 }
-
-void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
 
 int16_t elapsedMinutes() {
   refreshCurrentTime();
@@ -51,6 +52,8 @@ int twoDigits(const char* p) {
 
 }  // namespace
 
+void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
+
 int16_t minutesOf(const char* time) {
   // A short text has NULs where digits are missing; they count as nothing.
   int hours = twoDigits(time);
@@ -65,6 +68,7 @@ void clockStart() {
                 static_cast<unsigned>(year) % 100u);
   refreshCurrentTime();
   formatTime(startTime, dosGetTime());
+  turnCheck = checkTimeLimit;  // from now on every wait loop checks the limit
 }
 
 void sessionClockStart() {
@@ -93,8 +97,7 @@ void checkTimeLimit() {
   int16_t left = minutesLeft();
   if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.pcboardOldLayout &&
       pcboardCopy.length > PCBOARD_MINUTES_LEFT + 1) {
-    pcboardCopy.bytes[PCBOARD_MINUTES_LEFT] = static_cast<uint8_t>(left & 0xFF);
-    pcboardCopy.bytes[PCBOARD_MINUTES_LEFT + 1] = static_cast<uint8_t>((left >> 8) & 0xFF);
+    putI16(pcboardCopy.bytes + PCBOARD_MINUTES_LEFT, left);
   }
   if (callerInfo.creditMinutes + left < 0) {
     sessionEnded = 1;
@@ -104,9 +107,9 @@ void checkTimeLimit() {
 
 void addCreditMinutes(int16_t minutes) {
   if (callerInfo.dropKind != DropFileKind::PcboardSys) return;
-  callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes + minutes);
+  callerInfo.creditMinutes = addMinutes(callerInfo.creditMinutes, minutes);
   if (eventLimitsTime()) {
-    int16_t total = static_cast<int16_t>(minutesLeft() + callerInfo.creditMinutes);
+    int16_t total = addMinutes(minutesLeft(), callerInfo.creditMinutes);
     int16_t limit = minutesToEvent();
     if (total > limit) {
       callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes - (total - limit));

@@ -7,19 +7,22 @@
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "door/minutes.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
+#include "poll/form_access.h"
 #include "poll/forms.h"
 #include "poll/main_menu.h"
 #include "poll/results.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "poll/time_credit.h"
 #include "poll/title.h"
 #include "poll/user_day.h"
+#include "terminal/caller_charset.h"
 #include "terminal/output.h"
-#include "terminal/watchdog.h"
+#include "terminal/tick_watchdog.h"
 
 int16_t sessionOpen;
 char dropDirectory[DROP_DIRECTORY_MAX + 1];
@@ -50,6 +53,7 @@ void rememberDropDirectory(const char* dropPath) {
 namespace {
 
 void answerPath(const char* formName) {
+  if (!mayAnswerForm(formName)) return;
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(formName, formBase);
   int rc = findAnswers(formBase, callerInfo.userName, answers);
@@ -69,24 +73,34 @@ void answerPath(const char* formName) {
     terminal.pause();
   }
   if (answerForm(formName) == 0) return;
-  if (rc == 0 || settings.timeForEdit) {
+  // Counted only once the answers are stored: a failed write (reported by
+  // saveAnswers) earns nothing.
+  int saved = saveAnswers(formBase, callerInfo.userName, answers);
+  if (saved == -3) fileErrorStop = -1;
+  if (saved == 0 && (rc == 0 || settings.timeForEdit)) {
     ++pollsAnswered;
     answeredThisSession = 1;
   }
-  if (saveAnswers(formBase, callerInfo.userName, answers) == -3) fileErrorStop = -1;
 }
 
-// The credit of the session, cut so the day's total stays within the maximum.
+void resultsPath(const char* formName) {
+  int rc = mayViewResults(formName, callerInfo.userName);
+  if (rc == -3) fileErrorStop = -1;
+  if (rc == 1) showResults(formName);
+}
+
+// The credit of the session, cut so the day's total stays within the maximum;
+// never negative.
 void grantCredit(UserDay& day) {
   if (!settings.giveTime) return;
   int16_t credit = sessionCredit();
-  if (credit == 0) return;
+  if (credit <= 0) return;
   if (credit + creditEarnedToday > settings.maxDailyTimeCredit) {
     credit = static_cast<int16_t>(settings.maxDailyTimeCredit - creditEarnedToday);
     if (credit < 0) credit = 0;
   }
   if (credit == 0) return;
-  day.current.credits = static_cast<int16_t>(day.current.credits + credit);
+  day.current.credits = addMinutes(day.current.credits, credit);
   creditTime(credit);
 }
 
@@ -110,7 +124,7 @@ void runSession() {
     }
     if (chooseForm(formName) == 0) continue;
     if (choice == MenuChoice::Results)
-      showResults(formName);
+      resultsPath(formName);
     else
       answerPath(formName);
   }
@@ -125,7 +139,11 @@ int tallykinMain(int argc, char** argv) {
   hangUpOnCarrierLoss = 1;
   setInactivityLimits(2, 3);
   if (argc < 2) return 0;
-  int rc = doorStart(argv[1], argc == 3 ? argv[2] : nullptr);
+  // The host words come in the two places after the drop file.
+  int words = argc - 2 < 2 ? argc - 2 : 2;
+  int rc = selectCallerCharset(argv + 2, words, std::getenv("TALLYKIN_CHARSET"));
+  if (rc != 0) return rc;
+  rc = doorStart(argv[1], argc == 3 ? argv[2] : nullptr);
   if (rc != 0) {
     sessionOpen = 0;
     return rc;

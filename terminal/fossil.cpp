@@ -1,7 +1,7 @@
 // FOSSIL driver calls.
 #include "terminal/fossil.h"
 
-#include "door/caller_info.h"
+#include "terminal/serial.h"
 #include "terminal/platform/pc.h"
 
 namespace {
@@ -15,7 +15,7 @@ uint16_t fossilOpenFunction = OPEN_FIRST;
 uint16_t fossilCall(uint8_t function, uint8_t al) {
   Regs r;
   r.ax = hiLo(function, al);
-  r.dx = static_cast<uint16_t>(callerInfo.comPort);
+  r.dx = static_cast<uint16_t>(serialPort.comPort);
   int86(VEC_FOSSIL, r);
   return r.ax;
 }

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "door/caller_info.h"
-#include "door/session_clock.h"
+#include "terminal/session_flags.h"
+#include "terminal/caller_charset.h"
 #include "terminal/output.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/serial.h"
-#include "terminal/watchdog.h"
+#include "terminal/tick_watchdog.h"
 
 namespace {
 
@@ -18,13 +18,22 @@ constexpr uint8_t NUL_KEY_HOLD = 0x0E;
 constexpr uint16_t ENTER = 13;
 constexpr uint16_t BACKSPACE = 8;
 
+StatusRedrawHook statusRedrawHook = nullptr;
+HotKeyHook hotKeyHook = nullptr;
+
 }  // namespace
+
+void setInputHooks(StatusRedrawHook statusRedraw, HotKeyHook hotKey) {
+  statusRedrawHook = statusRedraw;
+  hotKeyHook = hotKey;
+}
 
 uint16_t keySource;
 uint16_t lastLocalKey;
 int16_t extendedPending;
 int16_t remoteNulPending;
 char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -> ";
+TurnCheck turnCheck;
 
 int localKeyPoll() {
   extendedPending = 0;
@@ -44,8 +53,13 @@ int localKeyPoll() {
     return 1;
   }
   extendedPending = 1;
-  // The sysop's hot-key handler sees the word first; with none taking it the
-  // key goes on to the application.
+  if (hotKeyHook && hotKeyHook(word)) {
+    extendedPending = 0;
+    keySource = 1;
+    lastLocalKey = 0;
+    resetInactivity();
+    return 0;
+  }
   lastLocalKey = word;
   resetInactivity();
   return 2;
@@ -54,9 +68,11 @@ int localKeyPoll() {
 uint16_t pollLocalKey() { return localKeyPoll() ? lastLocalKey : 0; }
 
 uint16_t pollRemoteKey() {
-  if (receiveCount() == 0) return 0;
+  if (!callerByteWaiting()) return 0;
   keySource = 2;
-  uint8_t byte = receiveChar();
+  uint8_t byte;
+  // A UTF-8 caller's character may still be on its way: no key yet.
+  if (!receiveCallerChar(byte)) return 0;
   if (!remoteNulPending) {
     if (byte == 0) {
       remoteNulPending = 1;
@@ -70,8 +86,8 @@ uint16_t pollRemoteKey() {
 }
 
 uint16_t pollKey() {
-  checkTimeLimit();
-  // A set minuteFlag asks for statusLineUpdate(), the status line's redraw.
+  if (turnCheck) turnCheck();
+  if (minuteFlag && statusRedrawHook) statusRedrawHook();
   keySource = 0;
   if (localKeyPoll()) {
     keySource = 1;
@@ -96,7 +112,7 @@ void waitEnter() {
   }
   int steps = static_cast<int>(sizeof ENTER_PROMPT - 1) + 1;
   for (int i = 0; i < steps; ++i) {
-    if (callerInfo.ansiControl)
+    if (callerTerminal.ansiControl)
       printAnsi(" \x1b[2D");
     else
       printText(" \b\b");
@@ -148,4 +164,7 @@ void resetInput() {
   keySource = lastLocalKey = 0;
   extendedPending = remoteNulPending = 0;
   std::strcpy(lineBuffer, NAME_PROMPT);
+  turnCheck = nullptr;
+  statusRedrawHook = nullptr;
+  hotKeyHook = nullptr;
 }

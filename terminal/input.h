@@ -6,7 +6,8 @@
 // extended local key that the sysop's hot-key handler did not take is its
 // keyboard word (scan code * 256). A caller's NUL followed by any byte but 0Eh
 // is a two-byte key and gives 13 (Enter); NUL 0Eh gives nothing and keeps
-// waiting for the second byte.
+// waiting for the second byte. A caller's bytes are taken in the caller's
+// charset (caller_charset.h): keys are CP437 whatever the caller's terminal.
 //
 // Every wait loop ends when sessionEnded is set; the partial line stays in
 // the buffer and the callers test sessionEnded afterwards. Main flow only.
@@ -24,6 +25,11 @@ extern int16_t remoteNulPending;  // a NUL came; the next byte completes a two-b
 // readCommandLine.
 extern char lineBuffer[LINE_BUFFER_SIZE];
 
+// Run at the start of every pollKey: the door installs its time-limit check
+// here when its session clock starts. None until then.
+using TurnCheck = void (*)();
+extern TurnCheck turnCheck;
+
 uint16_t pollKey();        // one turn of every wait loop
 uint16_t pollLocalKey();   // local keyboard alone, no session checks
 uint16_t pollRemoteKey();  // remote bytes alone
@@ -36,4 +42,12 @@ void readLine(char* buffer, int16_t max);
 void readCommandLine();    // into lineBuffer (127 at most), upper-cased
 void readCommandLineErase(int16_t promptLength);
 
-void resetInput();         // program-start state (tests)
+// The door session installs the status line's redraw, run by pollKey while
+// the minute flag is set, and the sysop's hot-key handler, which sees every
+// extended local key first and returns whether it took it. Without them the
+// flag stays set and every extended key reaches the program.
+using StatusRedrawHook = void (*)();
+using HotKeyHook = bool (*)(uint16_t keyWord);
+void setInputHooks(StatusRedrawHook statusRedraw, HotKeyHook hotKey);
+
+void resetInput();         // program-start state, hooks removed (tests)

@@ -1,9 +1,9 @@
 // Output layer: local and remote routing, colours, clear screen.
 #include "terminal/output.h"
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
+#include "terminal/caller_charset.h"
 #include "terminal/console.h"
-#include "terminal/serial.h"
 
 const char* const COLOUR_SEQUENCES[COLOUR_COUNT] = {
     "\x1b[0m",       "\x1b[34;40;40m", "\x1b[0;32;40m", "\x1b[0;36;40m", "\x1b[0;31;40m", "\x1b[0;35;40m",
@@ -24,22 +24,22 @@ void localDirect(const char* text) {
 }  // namespace
 
 void printText(const char* text) {
-  if (callerInfo.displayOn) localDirect(text);
-  if (!remoteOff) sendString(text);
+  if (callerTerminal.displayOn) localDirect(text);
+  if (!remoteOff) sendCallerText(text);
 }
 
 void printAnsi(const char* text) {
-  if (callerInfo.displayOn) consoleWrite(text);
-  if (!remoteOff) sendString(text);
+  if (callerTerminal.displayOn) consoleWrite(text);
+  if (!remoteOff) sendCallerText(text);
 }
 
 void printLocal(const char* text) {
-  if (callerInfo.displayOn) localDirect(text);
+  if (callerTerminal.displayOn) localDirect(text);
 }
 
 void printChar(uint8_t ch) {
-  if (callerInfo.displayOn) localPutChar(ch);
-  sendChar(ch);
+  if (callerTerminal.displayOn) localPutChar(ch);
+  sendCallerChar(ch);
 }
 
 void newLine() { printText("\r\n"); }
@@ -49,9 +49,9 @@ void eraseChars(int16_t count) {
 }
 
 void setColour(int16_t colour) {
-  if (!callerInfo.ansi || colour < 0 || colour >= COLOUR_COUNT) colour = DEFAULT_COLOUR;
+  if (!callerTerminal.ansi || colour < 0 || colour >= COLOUR_COUNT) colour = DEFAULT_COLOUR;
   setLocalColour(colour);
-  if (callerInfo.ansi)
+  if (callerTerminal.ansi)
     printAnsi(COLOUR_SEQUENCES[colour]);
   else
     consoleWrite(COLOUR_SEQUENCES[colour]);
@@ -59,10 +59,10 @@ void setColour(int16_t colour) {
 
 void clearScreen() {
   if (sessionEnded) return;
-  if (callerInfo.ansiControl) {
+  if (callerTerminal.ansiControl) {
     printAnsi(CLEAR_SEQUENCE);
   } else {
-    if (!remoteOff) sendString(FORM_FEED);
+    if (!remoteOff) sendCallerText(FORM_FEED);
     consoleWrite(CLEAR_SEQUENCE);
   }
 }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/console.h"
 #include "terminal/fossil.h"
 #include "terminal/input.h"
@@ -12,7 +12,7 @@
 #include "terminal/platform/pc.h"
 #include "terminal/platform/uart.h"
 #include "terminal/serial.h"
-#include "terminal/watchdog.h"
+#include "terminal/tick_watchdog.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int hexDigit(char c) {
 }
 
 int malformed(int* errorCode) {
-  callerInfo.localMode = true;
+  callerTerminal.localMode = true;
   *errorCode = ERROR_BAD_PORT;
   return 1;
 }
@@ -80,7 +80,7 @@ void noCarrier() {
 
 void selectPort() {
   if (!serialPort.customPort) {
-    int16_t com = callerInfo.comPort;
+    int16_t com = serialPort.comPort;
     if (com < 1 || com > 4) {
       serialPort.portActive = 0;
       return;
@@ -92,7 +92,7 @@ void selectPort() {
   }
   // On the PC the card is simply there; here the platform wires the UART at
   // this address and IRQ to the host's line for the caller's COM port.
-  fitUart(serialPort.baseAddress, static_cast<uint8_t>(serialPort.irqVector - 8), callerInfo.comPort);
+  fitUart(serialPort.baseAddress, static_cast<uint8_t>(serialPort.irqVector - 8), serialPort.comPort);
   uartInit();
   serialPort.dtrUp = 1;
   if (carrierPresent())
@@ -124,14 +124,14 @@ int parsePortParameter(const char* a, const char* b, int* errorCode) {
     // PORT:F:1 is the driver's port 0. A number that names no port (0, or
     // not a digit) would hand the driver a port of -1 or worse: malformed.
     if (next[0] < '1' || next[0] > '9') return malformed(errorCode);
-    callerInfo.comPort = static_cast<int16_t>(next[0] - '1');
+    serialPort.comPort = static_cast<int16_t>(next[0] - '1');
     if (fossilDetect()) {
       serialPort.useFossil = 1;
       serialPort.portActive = 1;
       return 0;
     }
     serialPort.useFossil = 0;
-    callerInfo.localMode = true;
+    callerTerminal.localMode = true;
     *errorCode = ERROR_NO_FOSSIL;
     return 1;
   }
@@ -152,7 +152,7 @@ int parsePortParameter(const char* a, const char* b, int* errorCode) {
   serialPort.irqVector = static_cast<uint8_t>(irq + 8);
   serialPort.irqMask = static_cast<uint8_t>(1u << irq);
   serialPort.customPort = 1;
-  callerInfo.localMode = false;
+  callerTerminal.localMode = false;
   return 0;
 }
 
@@ -182,8 +182,8 @@ int takeOverUart() {
 }
 
 void openPort(int16_t comPort) {
-  (void)comPort;  // selectPort reads callerInfo.comPort, which the parameter may have replaced
-  if (!callerInfo.localMode && !serialPort.useFossil) takeOverUart();
+  serialPort.comPort = comPort;
+  if (!callerTerminal.localMode && !serialPort.useFossil) takeOverUart();
   serialPort.xoffSent = 0;
   serialPort.xoffReceived = 0;
   serialPort.txOverflows = 0;
@@ -331,7 +331,7 @@ void sendRaw(const char* text) {
 }
 
 void restorePort() {
-  if (!callerInfo.localMode && serialPort.portActive) {
+  if (!callerTerminal.localMode && serialPort.portActive) {
     if (serialPort.useFossil) {
       fossilClose();
     } else {

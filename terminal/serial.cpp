@@ -1,14 +1,14 @@
 // Serial queues and the UART's interrupt handler.
 #include "terminal/serial.h"
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/fossil.h"
 #include "terminal/input.h"
 #include "terminal/interrupt_guard.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/pc.h"
 #include "terminal/port.h"
-#include "terminal/watchdog.h"
+#include "terminal/tick_watchdog.h"
 
 SerialPortState serialPort = {.drainTurns = 100};
 ReceiveQueue receiveQueue;
@@ -38,7 +38,7 @@ void stopTransmitter() {
   serialPort.txBusy = 0;
 }
 
-bool remoteIdle() { return callerInfo.localMode || !serialPort.portActive; }
+bool remoteIdle() { return callerTerminal.localMode || !serialPort.portActive; }
 
 void transmitBurst() {
   TransmitQueue& q = transmitQueue;
@@ -308,6 +308,10 @@ void discardTransmitQueue() {
   InterruptsOff off;
   transmitQueue.head = transmitQueue.tail = transmitQueue.count = 0;
   serialPort.xoffReceived = 0;
+}
+
+void sampleModemLines() {
+  if (serialPort.portActive && !callerTerminal.localMode) modemStatus();
 }
 
 void resetSerialPort() {

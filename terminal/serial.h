@@ -30,6 +30,7 @@
 struct Regs;
 
 struct SerialPortState {
+  int16_t comPort;         // the COM port (1-4) or, on the FOSSIL path, the driver's port (0 = first)
   uint16_t baseAddress;
   uint8_t irqVector;
   uint8_t irqMask;
@@ -106,5 +107,10 @@ void sendPriority(uint8_t byte);
 // Door exit when the modem holds CTS down: the queued output is abandoned
 // and a received XOFF forgotten.
 void discardTransmitQueue();
+
+// The modem lines (ctsDown, dcdUp, dsrUp, dtrUp) read afresh for the status
+// line's communications page while a port is active; with no port they stay
+// as an inactive port leaves them.
+void sampleModemLines();
 
 void resetSerialPort();      // program-start state (tests)

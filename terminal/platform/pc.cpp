@@ -62,6 +62,7 @@ uint64_t tickBaseMs = 0;
 uint64_t ticksRaised = 0;
 uint32_t biosTicks = 0;
 bool delivering = false;  // guards the catch-up loop, not nested IRQs
+uint32_t pointsUntilClockRead = 0;
 
 void ignoreInterrupt(Regs&) {}
 
@@ -132,6 +133,7 @@ void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
+  pointsUntilClockRead = 0;
 }
 
 InterruptHandler getVector(uint8_t vector) { return vectors[vector]; }
@@ -204,13 +206,18 @@ void raiseIrq(int irq) {
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
 void deliveryPoint() {
-  for (const AttachedDevice& d : devices) d.device->service(interruptFlag);
-  if (!interruptFlag || delivering) {
+  if (!interruptFlag || delivering || pointsUntilClockRead > 0) {
     // With interrupts off nothing is taken; within the catch-up loop below,
-    // a nested point only serves IRQs already requested.
-    if (interruptFlag) deliverIrqs();
+    // and between clock reads, a point only serves IRQs already requested.
+    if (interruptFlag && !delivering) --pointsUntilClockRead;
+    if (interruptFlag && pic.request) deliverIrqs();
     return;
   }
+  pointsUntilClockRead = backend->clockIsCheap() ? 0 : POINTS_PER_CLOCK_READ - 1;
+  // Devices look at their host lines as often as the clock is read: a look
+  // may be a system call, and a byte waiting a few points longer costs
+  // nothing. (Their transmitters move bytes on every register access.)
+  for (const AttachedDevice& d : devices) d.device->service();
   delivering = true;
   uint64_t due = ticksDueNow();
   if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
@@ -228,6 +235,11 @@ void deliveryPoint() {
   delivering = false;
 }
 
+void deliveryPointAfterWait() {
+  pointsUntilClockRead = 0;
+  deliveryPoint();
+}
+
 uint32_t biosTickCount() { return biosTicks; }
 
 void resetPc() {
@@ -241,6 +253,7 @@ void resetPc() {
   ticksRaised = 0;
   biosTicks = 0;
   delivering = false;
+  pointsUntilClockRead = 0;
   resetVideo();
   resetKeyboard();
   dosConsole().reset();

@@ -88,9 +88,9 @@ class IoDevice {
   virtual ~IoDevice() = default;
   virtual uint8_t read(uint16_t offset) = 0;
   virtual void write(uint16_t offset, uint8_t value) = 0;
-  // Called at every delivery point: the device moves its line traffic and
-  // raises its IRQ. `interruptsOn` tells whether the CPU could take one now.
-  virtual void service(bool interruptsOn) { (void)interruptsOn; }
+  // Called at the delivery points that read the clock (interrupts on): the
+  // device looks at its line and raises its IRQ.
+  virtual void service() {}
 };
 void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device);
 void detachIoDevice(IoDevice* device);
@@ -100,7 +100,18 @@ void detachIoDevice(IoDevice* device);
 void raiseIrq(int irq);
 
 // Takes what is due: ticks of the clock, pending Ctrl-Break, device IRQs.
+// Requested IRQs are taken at every point. The clock and Ctrl-Break are
+// looked at every point when the backend's clock is cheap (the virtual clock
+// of the tests, so timings there are exact), and otherwise at every
+// POINTS_PER_CLOCK_READ-th point and at the point after every wait: a host
+// clock read is a call into the kernel's time page that costs more than the
+// whole service it would precede, and output passes several points per byte.
+// A tick is then taken at most that many points late, microseconds of work.
 void deliveryPoint();
+// The point that follows a wait (idling, a delay): reads the clock whatever
+// it costs, since time has passed.
+void deliveryPointAfterWait();
+constexpr uint32_t POINTS_PER_CLOCK_READ = 64;
 
 // What the host (or the simulation) provides under the PC.
 class PcBackend {
@@ -108,6 +119,8 @@ class PcBackend {
   virtual ~PcBackend() = default;
   // Milliseconds on a monotonic clock; the tick is derived from it.
   virtual uint64_t monotonicMs() = 0;
+  // True when monotonicMs costs no more than a memory read (a virtual clock).
+  virtual bool clockIsCheap() const { return false; }
   virtual void wallClock(DosDate& date, DosTime& time) = 0;
   // The next key word (scan code << 8 | character), or false when none waits.
   virtual bool readKey(uint16_t& key) = 0;
@@ -123,6 +136,13 @@ class PcBackend {
   virtual SerialLine* serialLineFor(int comNumber) { (void)comNumber; return nullptr; }
   // The UART the serial cards carry.
   virtual UartKind uartKind() { return UartKind::Uart16550A; }
+  // Runs a program with no arguments on the sysop's terminal and waits for it
+  // (DOS 4Bh); false when it cannot start. The default has no terminal to
+  // give it.
+  virtual bool runProgram(const char* path) {
+    (void)path;
+    return false;
+  }
 };
 
 // The backend in force; a headless default (system clock, no keyboard) is

@@ -129,9 +129,9 @@ class Uart : public IoDevice {
     updateIrq();
   }
 
-  void service(bool interruptsOn) override {
+  void service() override {
     pumpOut();
-    if (interruptsOn) pumpIn();
+    pumpIn();
     sampleLines();
     updateIrq();
   }

@@ -7,18 +7,21 @@
 #include <sstream>
 
 #include "door/caller_info.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "poll/session.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
 #include "poll/time_credit.h"
+#include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
 #include "terminal/fossil.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
-#include "terminal/watchdog.h"
+#include "terminal/tick_watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +30,9 @@ void resetDoorGlobals() {
   resetConsole();
   resetInput();
   resetSerialPort();
+  resetCallerCharset();
+  resetStatusLine();
+  resetHotKeys();
   resetTickWatchdog();
   resetFossil();
   resetSession();
@@ -74,17 +80,17 @@ std::string DoorFixture::readFile(const std::string& name) {
 bool DoorFixture::fileExists(const std::string& name) { return fs::exists(name); }
 
 void DoorFixture::remoteCaller(bool ansi) {
-  callerInfo.localMode = false;
-  callerInfo.displayOn = true;
-  callerInfo.ansi = ansi;
-  callerInfo.ansiControl = ansi;
-  callerInfo.comPort = 1;
+  callerTerminal.localMode = false;
+  callerTerminal.displayOn = true;
+  callerTerminal.ansi = ansi;
+  callerTerminal.ansiControl = ansi;
+  serialPort.comPort = 1;
   ASSERT_EQ(takeOverUart(), 1);
 }
 
 void DoorFixture::localCaller(bool ansi) {
-  callerInfo.localMode = true;
-  callerInfo.displayOn = true;
-  callerInfo.ansi = ansi;
-  callerInfo.ansiControl = ansi;
+  callerTerminal.localMode = true;
+  callerTerminal.displayOn = true;
+  callerTerminal.ansi = ansi;
+  callerTerminal.ansiControl = ansi;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/fossil.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/pc.h"
@@ -47,7 +47,7 @@ TEST_F(Port, portParameter) {
     int code = 0;
     EXPECT_EQ(parsePortParameter(c.a, c.b, &code), c.result);
     EXPECT_EQ(code, c.code);
-    EXPECT_EQ(callerInfo.localMode, c.local);
+    EXPECT_EQ(callerTerminal.localMode, c.local);
     if (c.base) {
       EXPECT_EQ(serialPort.customPort, 1);
       EXPECT_EQ(serialPort.baseAddress, c.base);
@@ -62,8 +62,8 @@ TEST_F(Port, portParameter) {
 TEST_F(Port, customAddressDrivesTheUartThere) {
   int code = 0;
   ASSERT_EQ(parsePortParameter("PORT:2E8:5", nullptr, &code), 0);
-  callerInfo.comPort = 1;
-  callerInfo.displayOn = true;
+  serialPort.comPort = 1;
+  callerTerminal.displayOn = true;
   ASSERT_EQ(takeOverUart(), 1);
   EXPECT_EQ(inb(PIC_MASK) & 0x20, 0);
   sendString("via 2E8h");
@@ -95,11 +95,11 @@ TEST_F(Port, fossilDetectionAndTheMatchingClose) {
     uint8_t picBefore = inb(PIC_MASK);
     int code = 0;
     ASSERT_EQ(parsePortParameter("PORT:F:2", nullptr, &code), 0);
-    EXPECT_EQ(callerInfo.comPort, 1);  // the driver's second port
+    EXPECT_EQ(serialPort.comPort, 1);  // the driver's second port
     EXPECT_EQ(serialPort.useFossil, 1);
     EXPECT_EQ(serialPort.portActive, 1);
-    openPort(callerInfo.comPort);
-    callerInfo.displayOn = true;
+    openPort(serialPort.comPort);
+    callerTerminal.displayOn = true;
     sendString("hello");
     pc->callerTypes("ok");
     delayMs(10);
@@ -125,16 +125,15 @@ TEST_F(Port, noFossilDriverGivesCode8AndLocalMode) {
   int code = 0;
   EXPECT_EQ(parsePortParameter("PORT:F:2", nullptr, &code), 1);
   EXPECT_EQ(code, 8);
-  EXPECT_TRUE(callerInfo.localMode);
+  EXPECT_TRUE(callerTerminal.localMode);
   EXPECT_EQ(serialPort.useFossil, 0);
 }
 
 TEST_F(Port, fossilCarrierLossIsSeenByTheWatchdog) {
   int code = 0;
   ASSERT_EQ(parsePortParameter("PORT:F:1", nullptr, &code), 0);
-  openPort(callerInfo.comPort);
+  openPort(serialPort.comPort);
   pc->setCarrier(false);
-  callerInfo.minutesLeftAtStart = 60;
   while (!sessionEnded) delayMs(1000);
   EXPECT_EQ(exitReason, CarrierLost);
   EXPECT_LT(pc->nowMs(), 10000u);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "door/door_exit.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/pc.h"
@@ -158,7 +159,7 @@ TEST_F(Serial, noCarrierAtSetUpDropsDtrAndEndsTheSession) {
   pc = std::make_unique<SimPc>();
   resetDoorGlobals();
   pc->setCarrier(false);
-  callerInfo.comPort = 2;
+  serialPort.comPort = 2;
   EXPECT_EQ(takeOverUart(), 0);
   EXPECT_EQ(sessionEnded, 1);
   EXPECT_EQ(remoteOff, 1);
@@ -169,7 +170,7 @@ TEST_F(Serial, noCarrierAtSetUpDropsDtrAndEndsTheSession) {
 TEST_F(Serial, comPortOutsideTheTableLeavesThePortInactive) {
   pc = std::make_unique<SimPc>();
   resetDoorGlobals();
-  callerInfo.comPort = 5;
+  serialPort.comPort = 5;
   openPort(5);
   EXPECT_EQ(serialPort.portActive, 0);
   EXPECT_EQ(uartLine(), nullptr);  // no card touched
@@ -187,7 +188,7 @@ TEST_F(Serial, restorePortGivesTheRegistersBackAsFound) {
     SCOPED_TRACE(lost ? "remote output off" : "normal end");
     pc = std::make_unique<SimPc>();
     resetDoorGlobals();
-    callerInfo.comPort = 1;
+    serialPort.comPort = 1;
     uint8_t picBefore = inb(PIC_MASK);
     InterruptHandler vectorBefore = getVector(0x0C);
     InterruptHandler timerBefore = getVector(VEC_TIMER);

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/video.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
-#include "terminal/watchdog.h"
+#include "terminal/tick_watchdog.h"
 #include "tests/support/door_fixture.h"
 
 namespace {

@@ -144,7 +144,13 @@ bool SimPc::readKey(uint16_t& key) {
   return true;
 }
 
+bool SimPc::runProgram(const char* path) {
+  programsRun.emplace_back(path);
+  return onRunProgram ? onRunProgram(*this) : true;
+}
+
 void SimPc::idle(uint64_t untilMs) {
+  if (onIdle) onIdle(*this);
   // Bytes on the line that the UART is still taking: no time passes.
   bool lineMoving = !lineIn_.empty() && lineReads_ != lineReadsAtIdle_;
   lineReadsAtIdle_ = lineReads_;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ class SimPc : public PcBackend, public SerialLine {
 
   // PcBackend
   uint64_t monotonicMs() override { return nowMs_; }
+  bool clockIsCheap() const override { return true; }
   void wallClock(DosDate& date, DosTime& time) override;
   bool readKey(uint16_t& key) override;
   void idle(uint64_t untilMs) override;
@@ -91,6 +93,15 @@ class SimPc : public PcBackend, public SerialLine {
   bool takeBreak() override;
   SerialLine* serialLineFor(int) override { return this; }
   UartKind uartKind() override { return uart; }
+  bool runProgram(const char* path) override;
+
+  // Programs the door ran (DOS 4Bh), and what running one does: by default it
+  // starts and ends at once; a test may let time pass or refuse the start.
+  std::vector<std::string> programsRun;
+  std::function<bool(SimPc&)> onRunProgram;
+  // Called whenever the door idles, before the script moves on (tests look at
+  // the screen in the middle of a loop that ends by itself).
+  std::function<void(SimPc&)> onIdle;
 
   // SerialLine
   int receive(uint8_t* bytes, int max) override;

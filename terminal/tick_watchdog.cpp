@@ -1,7 +1,7 @@
 // Tick watchdog.
-#include "terminal/watchdog.h"
+#include "terminal/tick_watchdog.h"
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/interrupt_guard.h"
 #include "terminal/platform/pc.h"
 #include "terminal/port.h"
@@ -19,7 +19,7 @@ constexpr uint8_t BELL = 7;
 InterruptHandler previousTimer = nullptr;
 
 void sampleCarrier() {
-  if (callerInfo.localMode || !serialPort.portActive) return;
+  if (callerTerminal.localMode || !serialPort.portActive) return;
   if (--tickWatchdog.carrierCountdown != 0) return;
   tickWatchdog.carrierCountdown = CARRIER_RELOAD;
   if (carrierPresent()) return;
@@ -87,12 +87,12 @@ void tickHandler(Regs& regs) {
 }
 
 void sendCharDirect(uint8_t byte) {
-  if (callerInfo.displayOn) {
+  if (callerTerminal.displayOn) {
     Regs r;
     r.ax = hiLo(0x0E, byte);
     int86(VEC_VIDEO, r);
   }
-  if (callerInfo.localMode || !serialPort.portActive || serialPort.txBusy) return;
+  if (callerTerminal.localMode || !serialPort.portActive || serialPort.txBusy) return;
   if (!carrierPresent() || inactivityExpired) {
     sessionEnded = 1;
     return;
@@ -100,7 +100,7 @@ void sendCharDirect(uint8_t byte) {
   if (serialPort.useFossil) {
     Regs r;
     r.ax = hiLo(0x01, byte);
-    r.dx = static_cast<uint16_t>(callerInfo.comPort);
+    r.dx = static_cast<uint16_t>(serialPort.comPort);
     int86(VEC_FOSSIL, r);
     return;
   }

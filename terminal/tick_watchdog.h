@@ -6,9 +6,11 @@
 // ticks (1121 ticks). It only sets flags (and writes the beep outside the
 // queues); it never prints text or calls DOS.
 //
-// Installed by openPort and removed by restorePort in every mode. While
-// `watchdogBusy` is set (its own re-entry guard, also set by the sysop's
-// shell) it does nothing but chain. After remoteOff nothing more is counted.
+// Installed by openPort and removed by restorePort in every mode.
+// `watchdogBusy` is its re-entry guard; the sysop shell sets it (interrupts
+// disabled for the store) for as long as the command processor runs, which
+// suspends the watchdog meanwhile: no carrier samples, no inactivity count, no
+// minute flag. After remoteOff nothing more is counted.
 #pragma once
 
 #include <cstdint>

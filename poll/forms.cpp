@@ -54,22 +54,32 @@ int showQuestion(KeyedTextFile& form) {
   return 0;
 }
 
+std::vector<std::string> listedForms() {
+  std::vector<std::string> forms;
+  for (const std::string& name : dosFindFiles("*.qqq")) {
+    if (forms.size() == static_cast<size_t>(MAX_FORMS)) break;
+    if (name.size() > static_cast<size_t>(FORM_NAME_MAX)) continue;
+    forms.push_back(name);
+  }
+  return forms;
+}
+
+std::string formDescription(const char* formName) {
+  KeyedTextFile form(formName);
+  if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) return formLine;
+  return formName;
+}
+
 int chooseForm(char formName[FORM_NAME_MAX + 1]) {
   terminal.clearScreen();
   terminal.setColour(settings.color(ColorRole::Select));
 
   char forms[MAX_FORMS][FORM_NAME_MAX + 1];
   int16_t listed = 0;
-  for (const std::string& name : dosFindFiles("*.qqq")) {
-    if (listed == MAX_FORMS) break;
-    if (name.size() > static_cast<size_t>(FORM_NAME_MAX)) continue;
+  for (const std::string& name : listedForms()) {
     std::memcpy(forms[listed], name.c_str(), name.size() + 1);
     ++listed;
-
-    KeyedTextFile form(name.c_str());
-    const char* description = name.c_str();
-    if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) description = formLine;
-    terminal.print("Form ").print(listed).print(": ").print(description);
+    terminal.print("Form ").print(listed).print(": ").print(formDescription(name.c_str()).c_str());
     terminal.newLine();
   }
 

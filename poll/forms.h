@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class KeyedTextFile;
 
@@ -33,6 +35,13 @@ extern char formLine[FORM_LINE_SIZE];
 // FORM_NAME_MAX + 1 bytes); 0 when there is no form ("No Forms Were Found!"
 // and the Enter pause), the caller pressed 0, or the session ended.
 int chooseForm(char formName[FORM_NAME_MAX + 1]);
+
+// The forms the list offers, in its order: the first MAX_FORMS ordinary files
+// matching *.qqq whose names fit FORM_NAME_MAX characters.
+std::vector<std::string> listedForms();
+// A form's "description" value (its first), or its file name when it has none
+// or cannot be opened; cut to FORM_LINE_SIZE - 1 characters.
+std::string formDescription(const char* formName);
 
 // A form's base name: its file name up to the first "." (FORM1.QQQ gives
 // FORM1), cut to FORM_NAME_MAX characters.

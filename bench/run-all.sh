@@ -5,6 +5,8 @@ build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 echo "== idle wait (CPU while waiting for a key, key latency)"
 "$build/bench/idle_wait" "$build/tallykin" "$here/../demo" 5
+echo "== answer files (results screen and a new caller's search, beside cat)"
+"$build/bench/answer_files_bench"
 if [ -x "$build/bench/recfile_bench" ]; then
   echo "== record file vs SQLite"
   "$build/bench/recfile_bench"

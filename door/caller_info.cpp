@@ -1,4 +1,4 @@
-// Storage of the caller facts and the session flags.
+// Storage of the caller facts.
 #include "door/caller_info.h"
 
 #include <cstring>
@@ -12,22 +12,11 @@ static CallerInfo initialCallerInfo() {
 }
 
 CallerInfo callerInfo = initialCallerInfo();
-volatile int16_t sessionEnded;
-volatile uint8_t exitReason;
-volatile int16_t remoteOff;
-volatile int16_t minuteFlag;
-volatile int16_t inactivityExpired;
-int16_t hangUpOnCarrierLoss;
 PcboardCopy pcboardCopy;
 
 void resetCallerInfo() {
   callerInfo = initialCallerInfo();
-  sessionEnded = 0;
-  exitReason = Normal;
-  remoteOff = 0;
-  minuteFlag = 0;
-  inactivityExpired = 0;
-  hangUpOnCarrierLoss = 0;
+  resetSessionFlags();
   delete pcboardCopy.file;
   pcboardCopy = PcboardCopy{};
 }

@@ -1,14 +1,14 @@
-// The caller and session facts shared by the whole door.
+// The caller facts shared by the door and the poll.
 //
 // `callerInfo` is filled by the drop-file readers at start-up and read by
-// everybody afterwards; the session flags are set by whoever decides that the
-// door must end (time limit, sysop, tick watchdog, serial driver, Ctrl-Break)
-// and read by every wait loop. Interrupt code may store the flags: each is a
-// single 16-bit (or, for `exitReason`, 8-bit) word holding 0 or 1, so a store
-// is never seen half done.
+// everybody afterwards. The facts the terminal layers need as well (local
+// mode, ANSI, display) and the session flags live with the terminal, in
+// terminal/session_flags.h, which this header brings along.
 #pragma once
 
 #include <cstdint>
+
+#include "terminal/session_flags.h"
 
 enum class DropFileKind : uint8_t { None, PcboardSys, DoorSys, DorinfoDef, CallinfoBbs, GenericSys };
 
@@ -29,10 +29,7 @@ struct CallerInfo {
   char connectSpeed[SPEED_MAX + 1];  // "Local" in local mode
   char dteSpeed[SPEED_MAX + 1];
   int16_t comPort;            // 0 = none
-  bool localMode;
   bool errorCorrected;
-  bool ansi;                  // the caller takes ANSI colour
-  bool ansiControl;           // ANSI screen control may be sent
   char nodeNumber[NODE_MAX + 1];  // default two blanks
   int16_t userRecordNumber;
   char securityText[SECURITY_MAX + 1];
@@ -44,30 +41,12 @@ struct CallerInfo {
   char eventTime[HHMM_MAX + 1];  // HH:MM
   bool eventActive;
   bool eventSlide;
-  bool displayOn;             // output mirrored on the local screen
   bool printerOn;
   bool pageBellOn;
   bool callerAlarmOn;
 };
 
 extern CallerInfo callerInfo;
-
-// Why the session ended; indexes the exit messages.
-enum ExitReason : uint8_t {
-  Normal = 0,
-  CarrierLost = 1,
-  KeyboardTimeout = 2,
-  SysopReturn = 3,
-  TimeExpired = 4,
-};
-
-// Session flags: 16-bit words holding 0 or 1, all 0 at program start.
-extern volatile int16_t sessionEnded;
-extern volatile uint8_t exitReason;
-extern volatile int16_t remoteOff;
-extern volatile int16_t minuteFlag;
-extern volatile int16_t inactivityExpired;
-extern int16_t hangUpOnCarrierLoss;
 
 // Result of doorStart.
 enum DoorStartResult : int {
@@ -92,5 +71,6 @@ struct PcboardCopy {
 };
 extern PcboardCopy pcboardCopy;
 
-// Puts every fact and flag back to its program-start value (tests; start-up).
+// Puts every fact and flag back to its program-start value, the terminal
+// facts and session flags included (tests; start-up).
 void resetCallerInfo();

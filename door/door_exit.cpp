@@ -4,6 +4,7 @@
 #include "door/caller_info.h"
 #include "terminal/output.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/little_endian.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 
@@ -28,8 +29,7 @@ void writeBackPcboardCopy() {
   uint16_t credit = static_cast<uint16_t>(callerInfo.creditMinutesAtStart);
   // A file shorter than the copy gets back only the bytes it had.
   if (at + 1 < pcboardCopy.length) {
-    pcboardCopy.bytes[at] = static_cast<uint8_t>(credit & 0xFF);
-    pcboardCopy.bytes[at + 1] = static_cast<uint8_t>(credit >> 8);
+    putU16(pcboardCopy.bytes + at, credit);
   }
   if (pcboardCopy.file) {
     pcboardCopy.file->writeAt(0, pcboardCopy.bytes, static_cast<uint32_t>(pcboardCopy.length));
@@ -55,10 +55,10 @@ void doorExit() {
   bool bothSides = !remoteOff;
   if (bothSides) {
     newLine();
-    if (callerInfo.ansi) setColour(EXIT_COLOUR);
+    if (callerTerminal.ansi) setColour(EXIT_COLOUR);
   } else if (!serialPort.ctsDown) {
     exitReason = CarrierLost;
-    callerInfo.displayOn = true;
+    callerTerminal.displayOn = true;
     if (hangUpOnCarrierLoss) hangUp();
   }
 

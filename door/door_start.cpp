@@ -57,7 +57,7 @@ int doorStart(const char* dropPath, const char* option) {
   int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(dropPath) : readTextDropFile(dropPath);
   if (rc != 0) return rc;
 
-  callerInfo.localMode = std::strchr(callerInfo.connectSpeed, 'L') != nullptr;
+  callerTerminal.localMode = std::strchr(callerInfo.connectSpeed, 'L') != nullptr;
   // A remote caller's port option (PORT:addr:irq or PORT:F:n) is read here by
   // parsePortParameter, which comes with the serial driver.
 

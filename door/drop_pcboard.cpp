@@ -8,6 +8,7 @@
 #include "door/drop_files.h"
 #include "door/msbin.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/little_endian.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ constexpr int OFF_BLANK_CHECK = 9;
 constexpr int BLANK_CHECK_WIDTH = 20;
 constexpr int OFF_LAYOUT_MARK = 114;
 
-// Little-endian 16-bit value at `offset` of the copy.
-int16_t word16(int offset) {
-  const uint8_t* b = pcboardCopy.bytes + offset;
-  return static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
-}
+int16_t word16(int offset) { return getI16(pcboardCopy.bytes + offset); }
 
 // Bit 0 of the byte at `offset`: the BBS writes "-1" or " 0", so the first
 // character of a flag word decides, and its low bit is the low bit of the word.
@@ -70,8 +67,8 @@ void takeName(int offset, char* out) {
 // ansi from a graphics value: the "no graphics" mark leaves it off, any other
 // value's bit 0 decides; ansi on also allows ANSI screen control.
 void takeGraphics(int value) {
-  callerInfo.ansi = value != GRAPHICS_NONE && (value & 1) != 0;
-  if (callerInfo.ansi) callerInfo.ansiControl = true;
+  callerTerminal.ansi = value != GRAPHICS_NONE && (value & 1) != 0;
+  if (callerTerminal.ansi) callerTerminal.ansiControl = true;
 }
 
 // The node byte in decimal, cut at the two characters `nodeNumber` holds
@@ -111,7 +108,7 @@ bool readCurrentLayout() {
   callerInfo.eventActive = bit0(117);
   callerInfo.eventSlide = bit0(119);
   callerInfo.comPort = static_cast<int16_t>(pcboardCopy.bytes[125] - '0');
-  if (bit0(128)) callerInfo.ansiControl = true;
+  if (bit0(128)) callerTerminal.ansiControl = true;
   return true;
 }
 
@@ -160,7 +157,7 @@ int readPcboardSys(const char* path) {
   if (got <= 0 || !file->seek(0)) return DOOR_UNUSABLE;
   pcboardCopy.length = got;
 
-  callerInfo.displayOn = bit0(OFF_DISPLAY);
+  callerTerminal.displayOn = bit0(OFF_DISPLAY);
   callerInfo.printerOn = bit0(OFF_PRINTER);
   callerInfo.pageBellOn = bit0(OFF_PAGE_BELL);
   callerInfo.callerAlarmOn = bit0(OFF_CALLER_ALARM);

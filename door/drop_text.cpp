@@ -120,8 +120,8 @@ class LineCursor {
 
 // Sets ansi and lets it allow ANSI screen control.
 void setAnsi(bool on) {
-  callerInfo.ansi = on;
-  if (on) callerInfo.ansiControl = true;
+  callerTerminal.ansi = on;
+  if (on) callerTerminal.ansiControl = true;
 }
 
 // Port line plus, for the kinds that have one, the speed line after it.
@@ -141,7 +141,7 @@ void readDoorSys(LineCursor& lines) {
   lines.skipExact(1);
   lines.takeText(NODE_MAX, callerInfo.nodeNumber);
   lines.takeText(SPEED_MAX, callerInfo.dteSpeed);
-  callerInfo.displayOn = lines.takeYesNo();
+  callerTerminal.displayOn = lines.takeYesNo();
   callerInfo.printerOn = lines.takeYesNo();
   callerInfo.pageBellOn = lines.takeYesNo();
   callerInfo.callerAlarmOn = lines.takeYesNo();
@@ -161,7 +161,7 @@ void readDoorSys(LineCursor& lines) {
   if (lineEndCount == DOOR_SYS_SHORT_LINES) return;
   lines.skipLines(6);
   callerInfo.errorCorrected = lines.takeYesNo();
-  if (lines.takeYesNo()) callerInfo.ansiControl = true;
+  if (lines.takeYesNo()) callerTerminal.ansiControl = true;
 }
 
 // DORINFOx.DEF: 12 lines.
@@ -255,7 +255,7 @@ int readTextDropFile(const char* path) {
   }
   if (count == 0) return DOOR_UNUSABLE;
   splitLines(count);
-  callerInfo.displayOn = true;
+  callerTerminal.displayOn = true;
   LineCursor lines;
   readKind(lines);
   stampLogonTime();

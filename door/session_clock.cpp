@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "door/caller_info.h"
+#include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/platform/clock.h"
+#include "terminal/platform/little_endian.h"
 
 char startDate[9];
 char currentTime[9];
@@ -65,6 +67,7 @@ void clockStart() {
                 static_cast<unsigned>(year) % 100u);
   refreshCurrentTime();
   formatTime(startTime, dosGetTime());
+  turnCheck = checkTimeLimit;  // from now on every wait loop checks the limit
 }
 
 void sessionClockStart() {
@@ -93,8 +96,7 @@ void checkTimeLimit() {
   int16_t left = minutesLeft();
   if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.pcboardOldLayout &&
       pcboardCopy.length > PCBOARD_MINUTES_LEFT + 1) {
-    pcboardCopy.bytes[PCBOARD_MINUTES_LEFT] = static_cast<uint8_t>(left & 0xFF);
-    pcboardCopy.bytes[PCBOARD_MINUTES_LEFT + 1] = static_cast<uint8_t>((left >> 8) & 0xFF);
+    putI16(pcboardCopy.bytes + PCBOARD_MINUTES_LEFT, left);
   }
   if (callerInfo.creditMinutes + left < 0) {
     sessionEnded = 1;

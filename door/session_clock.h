@@ -18,6 +18,7 @@ extern char startTime[9];    // HH:MM:SS, the door's start
 // Minutes after midnight of a text HH:MM or HH:MM:SS.
 int16_t minutesOf(const char* time);
 
+// Records the start and installs checkTimeLimit as the input layer's turn check.
 void clockStart();
 // Trims minutesLeftAtStart before a non-sliding PCBoard event, then moves the
 // drop file's credit into creditMinutesAtStart.

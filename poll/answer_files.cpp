@@ -1,14 +1,17 @@
 // Answer files.
 #include "poll/answer_files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "poll/lock_file.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
+#include "terminal/platform/block_reader.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/little_endian.h"
 
-int16_t answerRecordIndex;
+int32_t answerRecordIndex;
 int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 
 namespace {
@@ -26,6 +29,12 @@ bool takeLock(LockFile& lock) {
   return false;
 }
 
+// One answer slot read where it lies in the record's bytes: a tally of a big
+// file decodes nothing else.
+int16_t storedSlot(const uint8_t* record, int slot) {
+  return getI16(record + ANSWER_AT_SLOTS + 2 * slot);
+}
+
 void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
   std::memset(out, 0, ANSWER_NAME_SIZE);
   std::strncpy(out, userName, ANSWER_NAME_SIZE - 1);
@@ -40,22 +49,17 @@ FormFiles::FormFiles(const char* formBase) {
 }
 
 void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SIZE]) {
-  std::memcpy(out, record.userName, ANSWER_NAME_SIZE);
-  putDayStamp(out + 26, record.date);
-  for (int i = 0; i < ANSWER_SLOTS; ++i) {
-    uint16_t v = static_cast<uint16_t>(record.answers[i]);
-    out[30 + 2 * i] = static_cast<uint8_t>(v & 0xFF);
-    out[31 + 2 * i] = static_cast<uint8_t>(v >> 8);
-  }
+  std::memcpy(out + ANSWER_AT_NAME, record.userName, ANSWER_NAME_SIZE);
+  putDayStamp(out + ANSWER_AT_DATE, record.date);
+  for (int i = 0; i < ANSWER_SLOTS; ++i) putI16(out + ANSWER_AT_SLOTS + 2 * i, record.answers[i]);
 }
 
 AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]) {
   AnswerRecord r;
-  std::memcpy(r.userName, in, ANSWER_NAME_SIZE);
+  std::memcpy(r.userName, in + ANSWER_AT_NAME, ANSWER_NAME_SIZE);
   r.userName[ANSWER_NAME_SIZE - 1] = '\0';  // a damaged record still ends its name
-  r.date = getDayStamp(in + 26);
-  for (int i = 0; i < ANSWER_SLOTS; ++i)
-    r.answers[i] = static_cast<int16_t>(in[30 + 2 * i] | (in[31 + 2 * i] << 8));
+  r.date = getDayStamp(in + ANSWER_AT_DATE);
+  for (int i = 0; i < ANSWER_SLOTS; ++i) r.answers[i] = storedSlot(in, i);
   return r;
 }
 
@@ -101,20 +105,41 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   char name[ANSWER_NAME_SIZE];
   copyName(name, userName);
   DayStamp now = today();
-  uint8_t bytes[ANSWER_RECORD_SIZE];
-  while (file.read(bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE) {
-    AnswerRecord r = decodeAnswerRecord(bytes);
-    if (std::strcmp(r.userName, name) == 0) {
+  // The whole scan is one pass of large reads: other nodes wait on the lock.
+  BlockReader records(file);
+  while (const uint8_t* bytes = records.next(ANSWER_RECORD_SIZE)) {
+    // The stored name ends at its NUL or at the field's last byte.
+    if (std::strncmp(reinterpret_cast<const char*>(bytes), name, ANSWER_NAME_SIZE - 1) == 0) {
+      AnswerRecord r = decodeAnswerRecord(bytes);
       lock.release();
       if (r.date == now) return -1;
       for (int i = 0; i < MAX_KEPT_ANSWERS; ++i) answers[i] = r.answers[i];
       return 1;
     }
+    if (answerRecordIndex == INT32_MAX) break;  // past any real file: append
     ++answerRecordIndex;
   }
   answerRecordIndex = -1;
   lock.release();
   return 0;
+}
+
+int hasAnswered(const char* formBase, const char* userName) {
+  FormFiles files(formBase);
+  LockFile lock(files.lock);
+  if (!takeLock(lock)) return -3;
+  DosFile file;
+  int found = 0;
+  if (file.open(files.answers, DosAccess::Read)) {
+    char name[ANSWER_NAME_SIZE];
+    copyName(name, userName);
+    const uint8_t* bytes = nullptr;
+    BlockReader records(file);
+    while (!found && (bytes = records.next(ANSWER_RECORD_SIZE)))
+      found = std::strncmp(reinterpret_cast<const char*>(bytes), name, ANSWER_NAME_SIZE - 1) == 0;
+  }
+  lock.release();
+  return found;
 }
 
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]) {
@@ -131,13 +156,13 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
 
   DosFile file;
   if (file.open(files.answers, DosAccess::ReadWrite) || file.create(files.answers)) {
-    int32_t size = file.size();
-    uint32_t at;
-    if (answerRecordIndex == -1 || size < 0) {
+    int64_t size = file.size();
+    uint64_t at;
+    if (answerRecordIndex < 0 || size < 0) {
       // Appending starts at the last complete record, over a torn piece.
-      at = size > 0 ? static_cast<uint32_t>(size / ANSWER_RECORD_SIZE * ANSWER_RECORD_SIZE) : 0;
+      at = size > 0 ? static_cast<uint64_t>(size / ANSWER_RECORD_SIZE * ANSWER_RECORD_SIZE) : 0;
     } else {
-      at = static_cast<uint32_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
+      at = static_cast<uint64_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
     }
     file.writeAt(at, bytes, ANSWER_RECORD_SIZE);
     file.close();
@@ -165,17 +190,18 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
   TallySpan dates;
   int32_t records = 0;
-  uint8_t bytes[ANSWER_RECORD_SIZE];
-  while (file.read(bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE) {
+  BlockReader reader(file);
+  while (const uint8_t* bytes = reader.next(ANSWER_RECORD_SIZE)) {
     ++records;
-    AnswerRecord r = decodeAnswerRecord(bytes);
     for (int slot = 0; slot < ANSWER_SLOTS; ++slot) {
-      int16_t a = r.answers[slot];
+      int16_t a = storedSlot(bytes, slot);
       if (a == 0) break;
       if (a >= 1 && a <= 9) ++counts[slot][a - 1];
     }
-    if (records == 1 || earlier(r.date, dates.first)) dates.first = r.date;
-    if (records == 1 || earlier(dates.last, r.date)) dates.last = r.date;
+    if (!span) continue;
+    DayStamp date = getDayStamp(bytes + ANSWER_AT_DATE);
+    if (records == 1 || earlier(date, dates.first)) dates.first = date;
+    if (records == 1 || earlier(dates.last, date)) dates.last = date;
   }
   lock.release();
   if (span) *span = dates;

@@ -24,6 +24,10 @@
 constexpr int ANSWER_RECORD_SIZE = 70;
 constexpr int ANSWER_NAME_SIZE = 26;
 constexpr int ANSWER_SLOTS = 20;
+// Where the fields of the table above start.
+constexpr int ANSWER_AT_NAME = 0;
+constexpr int ANSWER_AT_DATE = 26;
+constexpr int ANSWER_AT_SLOTS = 30;
 constexpr int MAX_KEPT_ANSWERS = 9;   // questions whose answers are stored
 constexpr int TALLY_ROWS = 20;
 constexpr int TALLY_COLUMNS = 9;
@@ -38,7 +42,8 @@ void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SI
 AnswerRecord decodeAnswerRecord(const uint8_t in[ANSWER_RECORD_SIZE]);
 
 // Position of the caller's record in the file last searched, or -1: append.
-extern int16_t answerRecordIndex;
+// 32-bit: a board's answer file may hold far more than 32,767 records.
+extern int32_t answerRecordIndex;
 // Row q, column c: records whose answer to question q+1 is c+1.
 extern int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 
@@ -46,6 +51,9 @@ extern int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 // cannot be read (reported; nothing is lost), -1 answered today already,
 // 0 no record, 1 a record from an earlier day (its answers now in `answers`).
 int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_KEPT_ANSWERS]);
+// Whether the caller has a record in the form's answer file, of any day:
+// 1 yes, 0 no (no answer file is no), -3 lock not taken (reported).
+int hasAnswered(const char* formBase, const char* userName);
 // -3 lock not taken (reported), else 0. Write errors are not reported.
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), -1 no answer file, else the number of records.

@@ -5,7 +5,7 @@
 #include "poll/forms.h"
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 
 int16_t answers[MAX_KEPT_ANSWERS];
 

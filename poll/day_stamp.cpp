@@ -2,6 +2,7 @@
 #include "poll/day_stamp.h"
 
 #include "terminal/platform/clock.h"
+#include "terminal/platform/little_endian.h"
 
 DayStamp today() {
   DosDate d = dosGetDate();
@@ -9,12 +10,11 @@ DayStamp today() {
 }
 
 void putDayStamp(uint8_t* at, const DayStamp& stamp) {
-  at[0] = static_cast<uint8_t>(stamp.year & 0xFF);
-  at[1] = static_cast<uint8_t>(stamp.year >> 8);
-  at[2] = stamp.day;
-  at[3] = stamp.month;
+  putU16(at + DAY_STAMP_AT_YEAR, stamp.year);
+  at[DAY_STAMP_AT_DAY] = stamp.day;
+  at[DAY_STAMP_AT_MONTH] = stamp.month;
 }
 
 DayStamp getDayStamp(const uint8_t* at) {
-  return DayStamp{static_cast<uint16_t>(at[0] | (at[1] << 8)), at[2], at[3]};
+  return DayStamp{getU16(at + DAY_STAMP_AT_YEAR), at[DAY_STAMP_AT_DAY], at[DAY_STAMP_AT_MONTH]};
 }

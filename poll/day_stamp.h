@@ -16,6 +16,9 @@ struct DayStamp {
 };
 
 constexpr int DAY_STAMP_SIZE = 4;
+constexpr int DAY_STAMP_AT_YEAR = 0;
+constexpr int DAY_STAMP_AT_DAY = 2;
+constexpr int DAY_STAMP_AT_MONTH = 3;
 
 // The system date as a stamp.
 DayStamp today();

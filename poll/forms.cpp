@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "door/caller_info.h"
+#include "poll/day_stamp.h"
+#include "poll/form_rules.h"
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/files.h"
 
 char formLine[FORM_LINE_SIZE];
@@ -76,10 +78,12 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]) {
 
   char forms[MAX_FORMS][FORM_NAME_MAX + 1];
   int16_t listed = 0;
+  DayStamp day = today();
   for (const std::string& name : listedForms()) {
     std::memcpy(forms[listed], name.c_str(), name.size() + 1);
     ++listed;
     terminal.print("Form ").print(listed).print(": ").print(formDescription(name.c_str()).c_str());
+    if (formClosed(readFormRules(name.c_str()), day)) terminal.print(" (closed)");
     terminal.newLine();
   }
 

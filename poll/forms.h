@@ -8,6 +8,8 @@
 //   question     block: one question's text; the first block is question 1
 //   count        one value: that question's number of answer choices
 //   answers      block: that question's choices, shown as written
+//   closes       one value: the last day the form is open (form_rules.h)
+//   results      one value: who may see the results (form_rules.h)
 // The screens read a form forward, so "intro" must come before the first
 // "question", and each question's keys in the order question, count,
 // answers. A form may have any number of lines and questions.
@@ -28,7 +30,9 @@ extern char formLine[FORM_LINE_SIZE];
 
 // Lists the first MAX_FORMS ordinary files matching *.qqq (any case), in the
 // directory's order, as "Form n: " and the description, and asks
-// "Which form? (0 = none) " until 0..n is pressed. A form without a
+// "Which form? (0 = none) " until 0..n is pressed. A form closed today has
+// " (closed)" after its description; it can still be chosen, and the
+// screens it leads to say what the caller may do with it. A form without a
 // description, or one that cannot be opened, is listed by its file name.
 // A name longer than FORM_NAME_MAX characters, which DOS cannot make, is
 // passed over. Returns -1 with the chosen file name in formName (which holds

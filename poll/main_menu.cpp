@@ -4,7 +4,7 @@
 #include "door/caller_info.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "poll/keyed_text_file.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 
 namespace {
 

@@ -9,12 +9,13 @@
 #include "door/door_start.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
+#include "poll/form_access.h"
 #include "poll/forms.h"
 #include "poll/main_menu.h"
 #include "poll/results.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "poll/time_credit.h"
 #include "poll/title.h"
 #include "poll/user_day.h"
@@ -49,6 +50,7 @@ void rememberDropDirectory(const char* dropPath) {
 namespace {
 
 void answerPath(const char* formName) {
+  if (!mayAnswerForm(formName)) return;
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(formName, formBase);
   int rc = findAnswers(formBase, callerInfo.userName, answers);
@@ -73,6 +75,12 @@ void answerPath(const char* formName) {
     answeredThisSession = 1;
   }
   if (saveAnswers(formBase, callerInfo.userName, answers) == -3) fileErrorStop = -1;
+}
+
+void resultsPath(const char* formName) {
+  int rc = mayViewResults(formName, callerInfo.userName);
+  if (rc == -3) fileErrorStop = -1;
+  if (rc == 1) showResults(formName);
 }
 
 // The credit of the session, cut so the day's total stays within the maximum.
@@ -109,7 +117,7 @@ void runSession() {
     }
     if (chooseForm(formName) == 0) continue;
     if (choice == MenuChoice::Results)
-      showResults(formName);
+      resultsPath(formName);
     else
       answerPath(formName);
   }

@@ -9,7 +9,7 @@
 #include "door/session_clock.h"
 #include "poll/session.h"
 #include "poll/settings.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "terminal/platform/files.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include "poll/title.h"
 
 #include "door/caller_info.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 
 void showTitle() {
-  if (callerInfo.ansi) {
+  if (callerTerminal.ansi) {
     terminal.clearScreen();
     terminal.showFile("tallykin.ans");
   } else {

@@ -7,6 +7,7 @@
 #include "poll/lock_file.h"
 #include "recfile/recordfile.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/little_endian.h"
 
 namespace {
 
@@ -44,18 +45,17 @@ bool openUserDayFile() {
 }  // namespace
 
 void encodeUserDay(const UserDayRecord& r, uint8_t out[USER_DAY_RECORD_SIZE]) {
-  std::memcpy(out, r.userName, USER_DAY_KEY_SIZE);
-  putDayStamp(out + 26, r.date);
-  out[30] = static_cast<uint8_t>(static_cast<uint16_t>(r.credits) & 0xFF);
-  out[31] = static_cast<uint8_t>(static_cast<uint16_t>(r.credits) >> 8);
+  std::memcpy(out + USER_DAY_AT_NAME, r.userName, USER_DAY_KEY_SIZE);
+  putDayStamp(out + USER_DAY_AT_DATE, r.date);
+  putI16(out + USER_DAY_AT_CREDITS, r.credits);
 }
 
 UserDayRecord decodeUserDay(const uint8_t in[USER_DAY_RECORD_SIZE]) {
   UserDayRecord r;
-  std::memcpy(r.userName, in, USER_DAY_KEY_SIZE);
+  std::memcpy(r.userName, in + USER_DAY_AT_NAME, USER_DAY_KEY_SIZE);
   r.userName[USER_DAY_KEY_SIZE - 1] = '\0';
-  r.date = getDayStamp(in + 26);
-  r.credits = static_cast<int16_t>(in[30] | (in[31] << 8));
+  r.date = getDayStamp(in + USER_DAY_AT_DATE);
+  r.credits = getI16(in + USER_DAY_AT_CREDITS);
   return r;
 }
 

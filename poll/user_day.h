@@ -24,6 +24,10 @@
 
 constexpr int USER_DAY_RECORD_SIZE = 32;
 constexpr int USER_DAY_KEY_SIZE = 26;
+// Where the fields of the table above start.
+constexpr int USER_DAY_AT_NAME = 0;
+constexpr int USER_DAY_AT_DATE = 26;
+constexpr int USER_DAY_AT_CREDITS = 30;
 
 struct UserDayRecord {
   char userName[USER_DAY_KEY_SIZE];

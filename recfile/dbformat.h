@@ -70,6 +70,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "terminal/platform/little_endian.h"
+
 // Header field offsets.
 constexpr uint16_t HDR_VERSION = 0;
 constexpr uint16_t HDR_TYPE_CODE = 2;
@@ -103,24 +105,6 @@ constexpr uint8_t BLOCK_IN_USE = 0x31;  // "1"
 constexpr uint16_t NODE_OVERHEAD = NODE_HEADER_SIZE + 2;
 // The child pointer that starts every entry.
 constexpr uint16_t ENTRY_CHILD_SIZE = 2;
-
-inline uint16_t getU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t getU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void putU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // Byte offset of block n (n >= 1) in the file, in 64 bits so that the caller
 // can refuse offsets that a 32-bit file position cannot reach.

@@ -51,3 +51,7 @@ void dbWriteHeader(DbFile* file);
 
 // dbCheckFile plus the type test of the record operations (16).
 bool dbCheckIndexFile(DbFile* file);
+
+// One step forward from the traversal position into nodeA, copying the record
+// reached; a deletion uses it to step onto the predecessor it moved up.
+void dbNextStep(DbFile* file, void* recordOut);

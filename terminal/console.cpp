@@ -1,7 +1,7 @@
 // Local console and its video and DOS hooks.
 #include "terminal/console.h"
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/platform/pc.h"
 
 namespace {

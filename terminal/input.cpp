@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "door/caller_info.h"
-#include "door/session_clock.h"
+#include "terminal/session_flags.h"
 #include "terminal/output.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/serial.h"
@@ -24,6 +23,7 @@ uint16_t lastLocalKey;
 int16_t extendedPending;
 int16_t remoteNulPending;
 char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -> ";
+TurnCheck turnCheck;
 
 int localKeyPoll() {
   extendedPending = 0;
@@ -69,7 +69,7 @@ uint16_t pollRemoteKey() {
 }
 
 uint16_t pollKey() {
-  checkTimeLimit();
+  if (turnCheck) turnCheck();
   // A set minuteFlag asks for statusLineUpdate(), the status line's redraw.
   keySource = 0;
   if (localKeyPoll()) {
@@ -95,7 +95,7 @@ void waitEnter() {
   }
   int steps = static_cast<int>(sizeof ENTER_PROMPT - 1) + 1;
   for (int i = 0; i < steps; ++i) {
-    if (callerInfo.ansiControl)
+    if (callerTerminal.ansiControl)
       printAnsi(" \x1b[2D");
     else
       printText(" \b\b");
@@ -147,4 +147,5 @@ void resetInput() {
   keySource = lastLocalKey = 0;
   extendedPending = remoteNulPending = 0;
   std::strcpy(lineBuffer, NAME_PROMPT);
+  turnCheck = nullptr;
 }

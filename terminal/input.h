@@ -24,6 +24,11 @@ extern int16_t remoteNulPending;  // a NUL came; the next byte completes a two-b
 // readCommandLine.
 extern char lineBuffer[LINE_BUFFER_SIZE];
 
+// Run at the start of every pollKey: the door installs its time-limit check
+// here when its session clock starts. None until then.
+using TurnCheck = void (*)();
+extern TurnCheck turnCheck;
+
 uint16_t pollKey();        // one turn of every wait loop
 uint16_t pollLocalKey();   // local keyboard alone, no session checks
 uint16_t pollRemoteKey();  // remote bytes alone

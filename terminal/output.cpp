@@ -1,7 +1,7 @@
 // Output layer: local and remote routing, colours, clear screen.
 #include "terminal/output.h"
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
 
@@ -24,21 +24,21 @@ void localDirect(const char* text) {
 }  // namespace
 
 void printText(const char* text) {
-  if (callerInfo.displayOn) localDirect(text);
+  if (callerTerminal.displayOn) localDirect(text);
   if (!remoteOff) sendString(text);
 }
 
 void printAnsi(const char* text) {
-  if (callerInfo.displayOn) consoleWrite(text);
+  if (callerTerminal.displayOn) consoleWrite(text);
   if (!remoteOff) sendString(text);
 }
 
 void printLocal(const char* text) {
-  if (callerInfo.displayOn) localDirect(text);
+  if (callerTerminal.displayOn) localDirect(text);
 }
 
 void printChar(uint8_t ch) {
-  if (callerInfo.displayOn) localPutChar(ch);
+  if (callerTerminal.displayOn) localPutChar(ch);
   sendChar(ch);
 }
 
@@ -49,9 +49,9 @@ void eraseChars(int16_t count) {
 }
 
 void setColour(int16_t colour) {
-  if (!callerInfo.ansi || colour < 0 || colour >= COLOUR_COUNT) colour = DEFAULT_COLOUR;
+  if (!callerTerminal.ansi || colour < 0 || colour >= COLOUR_COUNT) colour = DEFAULT_COLOUR;
   setLocalColour(colour);
-  if (callerInfo.ansi)
+  if (callerTerminal.ansi)
     printAnsi(COLOUR_SEQUENCES[colour]);
   else
     consoleWrite(COLOUR_SEQUENCES[colour]);
@@ -59,7 +59,7 @@ void setColour(int16_t colour) {
 
 void clearScreen() {
   if (sessionEnded) return;
-  if (callerInfo.ansiControl) {
+  if (callerTerminal.ansiControl) {
     printAnsi(CLEAR_SEQUENCE);
   } else {
     if (!remoteOff) sendString(FORM_FEED);

@@ -1,7 +1,7 @@
 // Port set-up and restore: the parts every mode shares.
 #include "terminal/port.h"
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/console.h"
 #include "terminal/platform/pc.h"
 #include "terminal/serial.h"

@@ -1,7 +1,7 @@
 // Serial operations over the line of the emulated PC.
 #include "terminal/serial.h"
 
-#include "door/caller_info.h"
+#include "terminal/session_flags.h"
 #include "terminal/platform/serial_line.h"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 constexpr int TX_QUEUE_FREE = 0x0FFF;
 
 SerialLine* activeLine() {
-  if (callerInfo.localMode || !serialPort.portActive) return nullptr;
+  if (callerTerminal.localMode || !serialPort.portActive) return nullptr;
   return serialLine();
 }
 

@@ -17,7 +17,9 @@
 // - Directory separators "\" and "/" are both accepted.
 //
 // Results: counts are byte counts actually transferred, -1 on error. Offsets
-// are absolute and 32-bit, as DOS seeks are.
+// and sizes are absolute and 64-bit: DOS seeks were 32-bit unsigned, and an
+// answer file of a big board may pass 2 GiB, where a signed 32-bit figure
+// would turn negative.
 #pragma once
 
 #include <cstddef>
@@ -53,13 +55,13 @@ class DosFile {
   int32_t read(void* buffer, uint32_t count);
   int32_t write(const void* buffer, uint32_t count);
   // Positioned transfers, one system call each; the current position is unchanged.
-  int32_t readAt(uint32_t offset, void* buffer, uint32_t count);
-  int32_t writeAt(uint32_t offset, const void* buffer, uint32_t count);
+  int32_t readAt(uint64_t offset, void* buffer, uint32_t count);
+  int32_t writeAt(uint64_t offset, const void* buffer, uint32_t count);
 
-  bool seek(uint32_t offset);
+  bool seek(uint64_t offset);
   bool seekEnd();
-  int32_t tell() const;   // -1 on error
-  int32_t size() const;   // -1 on error; files above 2 GiB read as -1
+  int64_t tell() const;   // -1 on error
+  int64_t size() const;   // -1 on error
   bool flush();           // forces written data to the disk (fdatasync)
 
   // Number of system calls made through DosFile objects since program start;

@@ -68,7 +68,7 @@ TEST_F(DoorStart, localDropFileInstallsHooksAndTheyComeOff) {
   writeFile("door.sys", doorSys(true));
   InterruptHandler video = getVector(VEC_VIDEO), dos = getVector(VEC_DOS), brk = getVector(VEC_CTRL_BREAK);
   ASSERT_EQ(doorStart("door.sys", nullptr), DOOR_READY);  // opened as given: lower case
-  EXPECT_TRUE(callerInfo.localMode);
+  EXPECT_TRUE(callerTerminal.localMode);
   EXPECT_STREQ(callerInfo.connectSpeed, "Local");
   EXPECT_STREQ(callerInfo.userName, "JANE DOE");
   EXPECT_NE(getVector(VEC_VIDEO), video);
@@ -90,7 +90,7 @@ TEST_F(DoorStart, localDropFileInstallsHooksAndTheyComeOff) {
 TEST_F(DoorStart, remoteDropFileIsNotLocal) {
   writeFile("DOOR.SYS", doorSys(false));
   ASSERT_EQ(doorStart("DOOR.SYS", "PORT:3F8:4"), DOOR_READY);
-  EXPECT_FALSE(callerInfo.localMode);
+  EXPECT_FALSE(callerTerminal.localMode);
   EXPECT_EQ(callerInfo.comPort, 1);
   EXPECT_STREQ(callerInfo.connectSpeed, "2400");
   doorExit();
@@ -98,7 +98,7 @@ TEST_F(DoorStart, remoteDropFileIsNotLocal) {
 
 TEST_F(DoorStart, genericSysAsksForTheName) {
   writeFile("GENERIC.SYS", "whatever\r\nCOM0:\r\n30\r\n");
-  callerInfo.displayOn = true;
+  callerTerminal.displayOn = true;
   pc->typeKeys("john public\r");
   ASSERT_EQ(doorStart("GENERIC.SYS", nullptr), DOOR_READY);
   EXPECT_STREQ(callerInfo.userName, "JOHN PUBLIC");

@@ -91,13 +91,13 @@ TEST_F(DropFilePcboard, currentLayoutFillsEveryField) {
   const CallerInfo& c = callerInfo;
   EXPECT_EQ(c.dropKind, DropFileKind::PcboardSys);
   EXPECT_FALSE(c.pcboardOldLayout);
-  EXPECT_TRUE(c.displayOn);
+  EXPECT_TRUE(callerTerminal.displayOn);
   EXPECT_FALSE(c.printerOn);
   EXPECT_TRUE(c.pageBellOn);
   EXPECT_FALSE(c.callerAlarmOn);
   EXPECT_TRUE(c.errorCorrected);
-  EXPECT_TRUE(c.ansi);
-  EXPECT_TRUE(c.ansiControl);
+  EXPECT_TRUE(callerTerminal.ansi);
+  EXPECT_TRUE(callerTerminal.ansiControl);
   EXPECT_STREQ(c.dteSpeed, "38400");
   EXPECT_STREQ(c.connectSpeed, "14400");
   EXPECT_EQ(c.userRecordNumber, 1234);
@@ -119,15 +119,15 @@ TEST_F(DropFilePcboard, olderLayoutFillsEveryField) {
   ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().bytes).c_str()), DOOR_READY);
   const CallerInfo& c = callerInfo;
   EXPECT_TRUE(c.pcboardOldLayout);
-  EXPECT_FALSE(c.displayOn);
+  EXPECT_FALSE(callerTerminal.displayOn);
   EXPECT_TRUE(c.printerOn);
   EXPECT_FALSE(c.pageBellOn);
   EXPECT_TRUE(c.callerAlarmOn);
   EXPECT_STREQ(c.connectSpeed, "2400");
   EXPECT_EQ(c.comPort, 1);
   EXPECT_STREQ(c.userName, "MARY ANN JONES");
-  EXPECT_TRUE(c.ansi);
-  EXPECT_TRUE(c.ansiControl);
+  EXPECT_TRUE(callerTerminal.ansi);
+  EXPECT_TRUE(callerTerminal.ansiControl);
   EXPECT_EQ(c.userRecordNumber, 77);
   EXPECT_EQ(c.minutesAllowed, 45);
   EXPECT_STREQ(c.logonTime, "09:15");
@@ -223,8 +223,8 @@ TEST_F(DropFilePcboard, graphicsAndNodeBytes) {
     resetCallerInfo();
     const PcbImage image = currentLayout().byte(11, g.graphics).byte(128, g.control);
     ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", image.bytes).c_str()), DOOR_READY);
-    EXPECT_EQ(callerInfo.ansi, g.ansi);
-    EXPECT_EQ(callerInfo.ansiControl, g.ansiControl);
+    EXPECT_EQ(callerTerminal.ansi, g.ansi);
+    EXPECT_EQ(callerTerminal.ansiControl, g.ansiControl);
   }
   struct OldGraphicsCase {
     uint16_t word;
@@ -235,8 +235,8 @@ TEST_F(DropFilePcboard, graphicsAndNodeBytes) {
     SCOPED_TRACE(g.word);
     resetCallerInfo();
     ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().word(56, g.word).bytes).c_str()), DOOR_READY);
-    EXPECT_EQ(callerInfo.ansi, g.ansi);
-    EXPECT_EQ(callerInfo.ansiControl, g.ansi);
+    EXPECT_EQ(callerTerminal.ansi, g.ansi);
+    EXPECT_EQ(callerTerminal.ansiControl, g.ansi);
   }
   struct NodeCase {
     uint8_t value;
@@ -371,7 +371,7 @@ void expectDoorSysFields() {
   EXPECT_STREQ(c.connectSpeed, "2400");
   EXPECT_STREQ(c.nodeNumber, "3");
   EXPECT_STREQ(c.dteSpeed, "19200");
-  EXPECT_TRUE(c.displayOn);
+  EXPECT_TRUE(callerTerminal.displayOn);
   EXPECT_FALSE(c.printerOn);
   EXPECT_TRUE(c.pageBellOn);
   EXPECT_FALSE(c.callerAlarmOn);
@@ -379,8 +379,8 @@ void expectDoorSysFields() {
   EXPECT_STREQ(c.city, "SPRINGFIELD, USA");
   EXPECT_STREQ(c.securityText, "110");
   EXPECT_EQ(c.minutesLeftAtStart, 60);
-  EXPECT_TRUE(c.ansi);
-  EXPECT_TRUE(c.ansiControl);
+  EXPECT_TRUE(callerTerminal.ansi);
+  EXPECT_TRUE(callerTerminal.ansiControl);
   EXPECT_EQ(c.userRecordNumber, 1234);
   EXPECT_TRUE(c.textDropFile);
   expectClockTime(c.logonTime);
@@ -454,13 +454,13 @@ TEST_F(DropFileText, doorSysLineCases) {
                 [] { EXPECT_EQ(callerInfo.minutesLeftAtStart, 32767); }},
                {"NG is no ANSI; line 39 still allows control", {{20, "NG"}},
                 [] {
-                  EXPECT_FALSE(callerInfo.ansi);
-                  EXPECT_TRUE(callerInfo.ansiControl);
+                  EXPECT_FALSE(callerTerminal.ansi);
+                  EXPECT_TRUE(callerTerminal.ansiControl);
                 }},
                {"7E and no control", {{20, "7E"}, {39, "N"}},
                 [] {
-                  EXPECT_FALSE(callerInfo.ansi);
-                  EXPECT_FALSE(callerInfo.ansiControl);
+                  EXPECT_FALSE(callerTerminal.ansi);
+                  EXPECT_FALSE(callerTerminal.ansiControl);
                 }},
                {"over-long name is cut", {{10, std::string(40, 'N')}},
                 [] { EXPECT_STREQ(callerInfo.userName, std::string(25, 'N').c_str()); }},
@@ -497,11 +497,11 @@ TEST_F(DropFileText, dorinfoDefFillsEveryField) {
   EXPECT_STREQ(c.connectSpeed, "9600 ");  // the line's first five characters
   EXPECT_STREQ(c.userName, "JOHN PUBLIC");
   EXPECT_STREQ(c.city, "SPRINGFIELD, USA");
-  EXPECT_TRUE(c.ansi);
-  EXPECT_TRUE(c.ansiControl);
+  EXPECT_TRUE(callerTerminal.ansi);
+  EXPECT_TRUE(callerTerminal.ansiControl);
   EXPECT_STREQ(c.securityText, "100");
   EXPECT_EQ(c.minutesLeftAtStart, 45);
-  EXPECT_TRUE(c.displayOn);
+  EXPECT_TRUE(callerTerminal.displayOn);
   EXPECT_TRUE(c.textDropFile);
   expectClockTime(c.logonTime);
 }
@@ -509,9 +509,9 @@ TEST_F(DropFileText, dorinfoDefFillsEveryField) {
 TEST_F(DropFileText, dorinfoDefLineCases) {
   runCases(DropFileKind::DorinfoDef, dorinfoDef(),
            {
-               {"graphics 1 is no ANSI", {{10, "1"}}, [] { EXPECT_FALSE(callerInfo.ansi); }},
-               {"graphics 0 is no ANSI", {{10, "0"}}, [] { EXPECT_FALSE(callerInfo.ansi); }},
-               {"graphics 3 is ANSI", {{10, "3"}}, [] { EXPECT_TRUE(callerInfo.ansi); }},
+               {"graphics 1 is no ANSI", {{10, "1"}}, [] { EXPECT_FALSE(callerTerminal.ansi); }},
+               {"graphics 0 is no ANSI", {{10, "0"}}, [] { EXPECT_FALSE(callerTerminal.ansi); }},
+               {"graphics 3 is ANSI", {{10, "3"}}, [] { EXPECT_TRUE(callerTerminal.ansi); }},
                {"COM0 is local and skips the speed line", {{4, "COM0"}},
                 [] {
                   EXPECT_EQ(callerInfo.comPort, 0);
@@ -536,8 +536,8 @@ TEST_F(DropFileText, callinfoBbsFillsEveryField) {
   EXPECT_STREQ(c.city, "SPRINGFIELD, USA");
   EXPECT_STREQ(c.securityText, "110");
   EXPECT_EQ(c.minutesLeftAtStart, 60);
-  EXPECT_TRUE(c.ansi);
-  EXPECT_TRUE(c.ansiControl);
+  EXPECT_TRUE(callerTerminal.ansi);
+  EXPECT_TRUE(callerTerminal.ansiControl);
   EXPECT_EQ(c.userRecordNumber, 1234);
   EXPECT_EQ(c.comPort, 2);
   EXPECT_STREQ(c.dteSpeed, "19200");
@@ -557,10 +557,10 @@ TEST_F(DropFileText, callinfoBbsLineCases) {
                 [] { EXPECT_STREQ(callerInfo.connectSpeed, "Local"); }},
                {"MONO is no ANSI", {{6, "MONO"}},
                 [] {
-                  EXPECT_FALSE(callerInfo.ansi);
-                  EXPECT_FALSE(callerInfo.ansiControl);
+                  EXPECT_FALSE(callerTerminal.ansi);
+                  EXPECT_FALSE(callerTerminal.ansiControl);
                 }},
-               {"empty mode line is no ANSI", {{6, ""}}, [] { EXPECT_FALSE(callerInfo.ansi); }},
+               {"empty mode line is no ANSI", {{6, ""}}, [] { EXPECT_FALSE(callerTerminal.ansi); }},
            });
 }
 
@@ -572,7 +572,7 @@ TEST_F(DropFileText, genericSys) {
                   EXPECT_EQ(callerInfo.comPort, 1);
                   EXPECT_STREQ(callerInfo.connectSpeed, "");
                   EXPECT_EQ(callerInfo.minutesLeftAtStart, 30);
-                  EXPECT_FALSE(callerInfo.ansi);
+                  EXPECT_FALSE(callerTerminal.ansi);
                   EXPECT_STREQ(callerInfo.userName, "");  // asked for by the start-up
                   EXPECT_TRUE(callerInfo.textDropFile);
                 }},

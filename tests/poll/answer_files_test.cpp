@@ -100,6 +100,47 @@ TEST_F(AnswerFiles, shortTrailingPieceIsOverwritten) {
   EXPECT_EQ(tallyAnswers("FORM1", tallies), 3);
 }
 
+// Far beyond 16-bit positions and across many of the reader's blocks (a
+// record straddles each block boundary): the caller at 35,000 edits in place,
+// the torn tail stays ignored, and the next new caller lands behind the last
+// whole record.
+TEST_F(AnswerFiles, recordsPast32767AreFoundEditedInPlaceAndCounted) {
+  constexpr int RECORDS = 40000;
+  constexpr int CALLER = 35000;
+  std::string bytes;
+  bytes.reserve(RECORDS * 70 + 33);
+  for (int i = 0; i < RECORDS; ++i) {
+    std::string name = i == CALLER ? "JANE DOE" : "CALLER " + std::to_string(i);
+    bytes += recordBytes(name.c_str(), {2026, 21, 12}, {static_cast<int16_t>(1 + i % 3)});
+  }
+  bytes += std::string(33, 'x');
+  writeFile("FORM1.LCK", bytes);
+
+  EXPECT_EQ(findAnswers("FORM1", "JANE DOE", answers), 1);
+  EXPECT_EQ(answerRecordIndex, CALLER);
+  EXPECT_EQ(answers[0], 1 + CALLER % 3);
+  answer({9});
+  saveAnswers("FORM1", "JANE DOE", answers);
+  std::string after = readFile("FORM1.LCK");
+  ASSERT_EQ(after.size(), bytes.size());  // rewritten, not appended
+  EXPECT_EQ(after.compare(0, CALLER * 70, bytes, 0, CALLER * 70), 0);
+  AnswerRecord r = decodeAnswerRecord(reinterpret_cast<const uint8_t*>(after.data() + CALLER * 70));
+  EXPECT_STREQ(r.userName, "JANE DOE");
+  EXPECT_EQ(r.answers[0], 9);
+  EXPECT_EQ(after.compare((CALLER + 1) * 70, std::string::npos, bytes, (CALLER + 1) * 70), 0);
+
+  EXPECT_EQ(tallyAnswers("FORM1", tallies), RECORDS);
+  EXPECT_EQ(tallies[0][8], 1);
+  EXPECT_EQ(tallies[0][0] + tallies[0][1] + tallies[0][2], RECORDS - 1);
+
+  EXPECT_EQ(findAnswers("FORM1", "NEW CALLER", answers), 0);
+  EXPECT_EQ(answerRecordIndex, -1);
+  saveAnswers("FORM1", "NEW CALLER", answers);
+  after = readFile("FORM1.LCK");
+  ASSERT_EQ(after.size(), (RECORDS + 1) * 70u);
+  EXPECT_EQ(after.substr(RECORDS * 70, 11), "NEW CALLER\0"s);
+}
+
 TEST_F(AnswerFiles, unreadableAnswerFileIsReportedAndNeverEmptied) {
   std::filesystem::create_directory("FORM1.LCK");  // there, but no file can be read from it
   pc->typeKeys("\r");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/caller_info.h"
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 #include "poll/title.h"
 #include "tests/support/door_fixture.h"
 

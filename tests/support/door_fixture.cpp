@@ -69,16 +69,16 @@ std::string DoorFixture::readFile(const std::string& name) {
 bool DoorFixture::fileExists(const std::string& name) { return fs::exists(name); }
 
 void DoorFixture::remoteCaller(bool ansi) {
-  callerInfo.localMode = false;
-  callerInfo.displayOn = true;
-  callerInfo.ansi = ansi;
-  callerInfo.ansiControl = ansi;
+  callerTerminal.localMode = false;
+  callerTerminal.displayOn = true;
+  callerTerminal.ansi = ansi;
+  callerTerminal.ansiControl = ansi;
   serialPort.portActive = 1;
 }
 
 void DoorFixture::localCaller(bool ansi) {
-  callerInfo.localMode = true;
-  callerInfo.displayOn = true;
-  callerInfo.ansi = ansi;
-  callerInfo.ansiControl = ansi;
+  callerTerminal.localMode = true;
+  callerTerminal.displayOn = true;
+  callerTerminal.ansi = ansi;
+  callerTerminal.ansiControl = ansi;
 }

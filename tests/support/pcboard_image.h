@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "terminal/platform/little_endian.h"
 
 struct PcbImage {
   std::string bytes = std::string(PCBOARD_COPY_SIZE, ' ');
@@ -14,8 +15,7 @@ struct PcbImage {
     return *this;
   }
   PcbImage& word(int offset, uint16_t v) {
-    bytes[static_cast<size_t>(offset)] = static_cast<char>(v & 0xFF);
-    bytes[static_cast<size_t>(offset) + 1] = static_cast<char>(v >> 8);
+    putU16(reinterpret_cast<uint8_t*>(bytes.data()) + offset, v);
     return *this;
   }
   PcbImage& byte(int offset, uint8_t v) {
@@ -23,7 +23,6 @@ struct PcbImage {
     return *this;
   }
   uint16_t wordAt(int offset) const {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(offset)]) |
-                                 (static_cast<uint8_t>(bytes[static_cast<size_t>(offset) + 1]) << 8));
+    return getU16(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
   }
 };

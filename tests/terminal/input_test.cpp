@@ -109,7 +109,7 @@ TEST_F(Input, waitEnterIgnoresOtherKeysAndErasesItsPrompt) {
   EXPECT_EQ(sent, std::string(" Press (Enter) to continue: ") + erase);
   EXPECT_FALSE(pc->keysLeft());
 
-  callerInfo.ansiControl = false;
+  callerTerminal.ansiControl = false;
   pc->typeKeys("\r");
   waitEnter();
   sent = pc->takeCallerBytes();

@@ -38,7 +38,7 @@ TEST_F(Output, setColourRoutesSequenceAndAttribute) {
 
 TEST_F(Output, colourWithoutAnsiStillReachesTheLocalDriverWithDisplayOff) {
   remoteCaller(false);
-  callerInfo.displayOn = false;
+  callerTerminal.displayOn = false;
   consoleWrite("\x1b[1;31m");
   ASSERT_EQ(dosConsole().attribute(), 0x0C);
   setColour(12);
@@ -67,7 +67,7 @@ TEST_F(Output, clearScreenRouting) {
     SCOPED_TRACE(testing::Message() << "ansiControl " << c.ansiControl << " display " << c.displayOn << " ended "
                                     << c.ended);
     remoteCaller(c.ansiControl);
-    callerInfo.displayOn = c.displayOn;
+    callerTerminal.displayOn = c.displayOn;
     sessionEnded = c.ended;
     videoGrid.cells[5][5].character = 'Q';
     pc->takeCallerBytes();
@@ -80,11 +80,11 @@ TEST_F(Output, clearScreenRouting) {
 
 TEST_F(Output, displayOffSilencesLocalTextButNotTheCaller) {
   remoteCaller(true);
-  callerInfo.displayOn = false;
+  callerTerminal.displayOn = false;
   printText("hello");
   EXPECT_EQ(pc->takeCallerBytes(), "hello");
   EXPECT_EQ(pc->localRow(0), "");
-  callerInfo.displayOn = true;
+  callerTerminal.displayOn = true;
   printLocal("only here");
   EXPECT_EQ(pc->takeCallerBytes(), "");
   EXPECT_EQ(pc->localRow(0), "only here");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "terminal/platform/block_reader.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/pc.h"
@@ -121,6 +122,44 @@ TEST_F(Platform, injectedWriteFaultFailsTheNthWrite) {
   EXPECT_EQ(f.write("a", 1), 1);
   EXPECT_EQ(f.write("b", 1), -1);
   EXPECT_EQ(f.write("c", 1), 1);
+}
+
+// Pieces come out exactly as the file holds them whatever the block size
+// (pieces straddling blocks, blocks smaller than a piece), a torn tail gives
+// none, and the reads are per block, not per piece.
+TEST_F(Platform, blockReaderHandsOutWholePiecesAcrossBlocks) {
+  std::string bytes;
+  for (int i = 0; i < 1000 * 7 + 5; ++i) bytes += static_cast<char>(i * 31 % 251);
+  writeFile("pieces.bin", bytes);
+  for (uint32_t block : {7u * 1000u * 2u, 4096u, 100u, 64u, 7u}) {
+    SCOPED_TRACE(block);
+    DosFile f;
+    ASSERT_TRUE(f.open("pieces.bin", DosAccess::Read));
+    BlockReader reader(f, block);
+    uint64_t callsBefore = DosFile::systemCalls;
+    std::string got;
+    while (const uint8_t* piece = reader.next(7)) got.append(reinterpret_cast<const char*>(piece), 7);
+    EXPECT_EQ(got, bytes.substr(0, 7000));  // the 5-byte tail is not a piece
+    EXPECT_EQ(reader.consumed(), 7000u);
+    EXPECT_LE(DosFile::systemCalls - callsBefore, bytes.size() / (std::max(block, 7u) - 6) + 2);
+  }
+  DosFile empty;
+  ASSERT_TRUE(empty.create("empty.bin"));
+  BlockReader none(empty);
+  EXPECT_EQ(none.next(70), nullptr);
+}
+
+TEST_F(Platform, fileSizesAndOffsetsPass4GiB) {
+  constexpr uint64_t FIVE_GIB = 5ull << 30;
+  DosFile f;
+  ASSERT_TRUE(f.create("big.bin"));
+  ASSERT_EQ(f.writeAt(FIVE_GIB, "end", 3), 3);  // sparse: nothing before it is stored
+  EXPECT_EQ(f.size(), static_cast<int64_t>(FIVE_GIB + 3));
+  char back[3];
+  EXPECT_EQ(f.readAt(FIVE_GIB, back, 3), 3);
+  EXPECT_EQ(std::string(back, 3), "end");
+  ASSERT_TRUE(f.seekEnd());
+  EXPECT_EQ(f.tell(), static_cast<int64_t>(FIVE_GIB + 3));
 }
 
 }  // namespace

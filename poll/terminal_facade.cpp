@@ -1,5 +1,5 @@
 // Terminal facade.
-#include "poll/terminal.h"
+#include "poll/terminal_facade.h"
 
 #include <cstdarg>
 #include <cstdio>

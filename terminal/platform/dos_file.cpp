@@ -1,0 +1,154 @@
+// The binary DOS file over one POSIX descriptor, with the write and flush
+// fault seam the tests use. See files.h for the semantics.
+#include "terminal/platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+FileFaults fileFaults;
+uint64_t DosFile::systemCalls = 0;
+
+namespace {
+
+// Counts one write towards the injected fault; true when this one must fail.
+bool writeFaultDue() {
+  if (fileFaults.failWriteAt <= 0) return false;
+  return --fileFaults.failWriteAt == 0;
+}
+
+bool flushFaultDue() {
+  if (fileFaults.failFlushAt <= 0) return false;
+  return --fileFaults.failFlushAt == 0;
+}
+
+}  // namespace
+
+DosFile::~DosFile() { close(); }
+
+DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool DosFile::open(const char* path, DosAccess access, DosShare share) {
+  close();
+  std::string real = resolveDosPath(path);
+  ++systemCalls;
+  int fd = ::open(real.c_str(), (access == DosAccess::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (share == DosShare::DenyAll && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool DosFile::create(const char* path) {
+  close();
+  std::string real = resolveDosPath(path);
+  ++systemCalls;
+  fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+}
+
+bool DosFile::createNew(const char* path) {
+  close();
+  std::string real = resolveDosPath(path);
+  ++systemCalls;
+  fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+}
+
+bool DosFile::close() {
+  if (fd_ < 0) return true;
+  ++systemCalls;
+  int rc = ::close(fd_);  // also drops a "deny all" lock
+  fd_ = -1;
+  return rc == 0;
+}
+
+int32_t DosFile::read(void* buffer, uint32_t count) {
+  if (fd_ < 0) return -1;
+  ++systemCalls;
+  ssize_t n;
+  do n = ::read(fd_, buffer, count);
+  while (n < 0 && errno == EINTR);
+  return static_cast<int32_t>(n);
+}
+
+int32_t DosFile::write(const void* buffer, uint32_t count) {
+  if (fd_ < 0 || writeFaultDue()) return -1;
+  ++systemCalls;
+  ssize_t n;
+  do n = ::write(fd_, buffer, count);
+  while (n < 0 && errno == EINTR);
+  return static_cast<int32_t>(n);
+}
+
+int32_t DosFile::readAt(uint64_t offset, void* buffer, uint32_t count) {
+  if (fd_ < 0) return -1;
+  ++systemCalls;
+  ssize_t n;
+  do n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return static_cast<int32_t>(n);
+}
+
+int32_t DosFile::writeAt(uint64_t offset, const void* buffer, uint32_t count) {
+  if (fd_ < 0 || writeFaultDue()) return -1;
+  ++systemCalls;
+  ssize_t n;
+  do n = ::pwrite(fd_, buffer, count, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return static_cast<int32_t>(n);
+}
+
+bool DosFile::seek(uint64_t offset) {
+  if (fd_ < 0) return false;
+  ++systemCalls;
+  return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool DosFile::seekEnd() {
+  if (fd_ < 0) return false;
+  ++systemCalls;
+  return lseek(fd_, 0, SEEK_END) >= 0;
+}
+
+int64_t DosFile::tell() const {
+  if (fd_ < 0) return -1;
+  off_t pos = lseek(fd_, 0, SEEK_CUR);
+  return pos < 0 ? -1 : static_cast<int64_t>(pos);
+}
+
+int64_t DosFile::size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool DosFile::flush() {
+  if (fd_ < 0 || flushFaultDue()) return false;
+  ++systemCalls;
+  return fdatasync(fd_) == 0;
+}

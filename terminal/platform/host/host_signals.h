@@ -1,0 +1,20 @@
+// Host signals and the controlling terminal's modes.
+//
+// Signal handlers only set a flag or, for a crash, put the terminal back with
+// async-signal-safe calls and die by the same signal: the door sees Ctrl-Break
+// at its next delivery point, never inside a handler.
+#pragma once
+
+// SIGINT, SIGTERM and SIGHUP become Ctrl-Break; SIGPIPE is ignored (a dropped
+// line is seen by the write that fails); crash signals restore the terminal.
+void installHostSignals();
+bool breakPending();       // a break signal came and was not yet taken
+bool takeBreakRequest();   // true once per break signal
+
+// The terminal modes as they were before the console took the terminal; put
+// back by restoreTerminalModes and by the crash handler.
+void saveTerminalModes();
+void restoreTerminalModes();
+// Whether the console is drawing full-screen, so that a crash also resets the
+// colours and shows the cursor again.
+void setFullScreenActive(bool active);

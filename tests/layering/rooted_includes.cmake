@@ -1,0 +1,22 @@
+# Fails when a quoted include in a library folder is not spelled from the
+# source root, the only spelling the per-library include roots can refuse.
+file(GLOB_RECURSE files
+  ${SOURCE_DIR}/terminal/*.h ${SOURCE_DIR}/terminal/*.cpp
+  ${SOURCE_DIR}/door/*.h ${SOURCE_DIR}/door/*.cpp
+  ${SOURCE_DIR}/recfile/*.h ${SOURCE_DIR}/recfile/*.cpp
+  ${SOURCE_DIR}/poll/*.h ${SOURCE_DIR}/poll/*.cpp)
+set(bad "")
+foreach(file ${files})
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    if(NOT line MATCHES "#[ \t]*include[ \t]*\"(terminal|door|recfile|poll)/[^.\"][^\"]*\"")
+      list(APPEND bad "${file}: ${line}")
+    elseif(line MATCHES "\"[^\"]*\\.\\./")
+      list(APPEND bad "${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" report)
+  message(FATAL_ERROR "includes not spelled from the source root:\n${report}")
+endif()

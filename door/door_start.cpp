@@ -6,7 +6,9 @@
 
 #include "door/caller_info.h"
 #include "door/drop_files.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -52,6 +54,7 @@ bool recogniseDropFile(const char* dropPath) {
 int doorStart(const char* dropPath, const char* option) {
   (void)option;
   setLocalColour(7);
+  installSysopHooks();
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
 
   int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(dropPath) : readTextDropFile(dropPath);
@@ -72,10 +75,10 @@ int doorStart(const char* dropPath, const char* option) {
     callerInfo.userName[USER_NAME_MAX] = '\0';
   }
 
-  // The status line is hidden, the command line emptied and the status line
-  // drawn here once the status line exists.
+  statusLineHide();
   lineBuffer[0] = '\0';
   statusBusy = 0;
+  statusLineUpdate();
 
   sessionClockStart();
   newLine();

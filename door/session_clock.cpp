@@ -27,8 +27,6 @@ void formatTime(char* out, const DosTime& t) {
   std::snprintf(out, 9, "%02u:%02u:%02u", t.hour % 100u, t.minute % 100u, t.second % 100u);
 }
 
-void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
-
 int16_t elapsedMinutes() {
   refreshCurrentTime();
   return wrapDay(minutesOf(currentTime) - minutesOf(startTime));
@@ -52,6 +50,8 @@ int twoDigits(const char* p) {
 }
 
 }  // namespace
+
+void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
 
 int16_t minutesOf(const char* time) {
   // A short text has NULs where digits are missing; they count as nothing.

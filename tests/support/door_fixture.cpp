@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "door/caller_info.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "poll/session.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
@@ -16,6 +18,7 @@
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
 #include "terminal/serial.h"
+#include "terminal/tick_watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,9 @@ void resetDoorGlobals() {
   resetConsole();
   resetInput();
   resetSerialPort();
+  resetStatusLine();
+  resetHotKeys();
+  resetTickWatchdog();
   resetSession();
   rememberDropFilePath("");
   resetSettings();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "door/caller_info.h"
+#include "door/minutes.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/platform/clock.h"
@@ -106,9 +107,9 @@ void checkTimeLimit() {
 
 void addCreditMinutes(int16_t minutes) {
   if (callerInfo.dropKind != DropFileKind::PcboardSys) return;
-  callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes + minutes);
+  callerInfo.creditMinutes = addMinutes(callerInfo.creditMinutes, minutes);
   if (eventLimitsTime()) {
-    int16_t total = static_cast<int16_t>(minutesLeft() + callerInfo.creditMinutes);
+    int16_t total = addMinutes(minutesLeft(), callerInfo.creditMinutes);
     int16_t limit = minutesToEvent();
     if (total > limit) {
       callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes - (total - limit));

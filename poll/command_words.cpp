@@ -7,7 +7,9 @@ namespace {
 
 constexpr char USAGE[] =
     "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>]\n"
-    "       tallykin --help | --version\n"
+    "       tallykin --help | --version\n";
+
+constexpr char HELP[] =
     "\n"
     "A BBS door for opinion polls. The BBS starts it with the path of the drop\n"
     "file it wrote for the caller (PCBoard's system file, DOOR.SYS, DORINFOx.DEF,\n"
@@ -19,10 +21,13 @@ constexpr char USAGE[] =
 
 }  // namespace
 
+const char* doorUsage() { return USAGE; }
+
 int doorCommandWord(int argc, char** argv, std::FILE* out) {
   if (argc < 2) return -1;
   if (std::strcmp(argv[1], "--help") == 0) {
     std::fputs(USAGE, out);
+    std::fputs(HELP, out);
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {

@@ -9,3 +9,5 @@
 // When argv[1] is --help or --version: writes the usage or the version to
 // `out` and returns 0, the exit status; otherwise -1 and nothing is written.
 int doorCommandWord(int argc, char** argv, std::FILE* out);
+// The usage lines, also shown when the door is started without a drop file.
+const char* doorUsage();

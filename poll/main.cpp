@@ -2,12 +2,23 @@
 // runs; --help and --version are answered before the console is taken over.
 #include <cstdio>
 
+#include "door/door_start.h"
 #include "poll/command_words.h"
 #include "poll/session.h"
 #include "terminal/platform/host/host_pc.h"
 
 int main(int argc, char** argv) {
   if (int rc = doorCommandWord(argc, argv, stdout); rc >= 0) return rc;
-  HostPc host;
-  return tallykinMain(argc, argv);
+  if (argc < 2) {
+    std::fputs(doorUsage(), stderr);
+    return 0;
+  }
+  int rc;
+  {
+    HostPc host;
+    rc = tallykinMain(argc, argv);
+  }
+  // Written once the sysop's terminal is given back, so the line stays seen.
+  if (rc != 0) std::fprintf(stderr, "tallykin: %s\n", startFailureText(rc, argv[1], argc == 3 ? argv[2] : nullptr).c_str());
+  return rc;
 }

@@ -126,7 +126,7 @@ int results(const std::vector<std::string>& args, const std::string& outputBase)
   }
 
   std::vector<std::string> forms;
-  if (named.empty()) forms = listedForms();
+  if (named.empty()) forms = formFileNames();
   for (const std::string& given : named) {
     std::string fileName;
     if (!findForm(given, fileName)) return failure("no form " + given + " here");

@@ -34,7 +34,9 @@ TEST(DoorCommandWords, onlyHelpAndVersionAreAnswered) {
     for (int ch; (ch = std::fgetc(out)) != EOF;) written += static_cast<char>(ch);
     std::fclose(out);
     EXPECT_EQ(written.rfind(c.starts, 0), 0u) << c.word << ": " << written;
-    if (c.status != 0) EXPECT_EQ(written, "") << c.word;
+    if (c.status != 0) {
+      EXPECT_EQ(written, "") << c.word;
+    }
   }
   char* none[] = {const_cast<char*>("tallykin"), nullptr};
   EXPECT_EQ(doorCommandWord(1, none, stdout), -1);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "terminal/platform/host/host_lines.h"
+
 namespace {
 
 volatile sig_atomic_t breakRequested = 0;
@@ -29,6 +31,15 @@ void fatalSignal(int sig) {
 
 void breakSignal(int) { breakRequested = 1; }
 
+// A hang-up while the caller is on a connection line is that line lost: the
+// watchdog sees no carrier and the session ends as after any lost line.
+void hangUpSignal(int) {
+  if (hostLinesTakeHangUp())
+    hostLinesHangUp();
+  else
+    breakRequested = 1;
+}
+
 }  // namespace
 
 void installHostSignals() {
@@ -38,7 +49,9 @@ void installHostSignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  struct sigaction hup = sa;
+  hup.sa_handler = hangUpSignal;
+  sigaction(SIGHUP, &hup, nullptr);
   signal(SIGPIPE, SIG_IGN);
   struct sigaction fatal;
   std::memset(&fatal, 0, sizeof fatal);

@@ -5,8 +5,10 @@
 // at its next delivery point, never inside a handler.
 #pragma once
 
-// SIGINT, SIGTERM and SIGHUP become Ctrl-Break; SIGPIPE is ignored (a dropped
-// line is seen by the write that fails); crash signals restore the terminal.
+// SIGINT, SIGTERM and SIGHUP become Ctrl-Break (SIGHUP is a lost carrier
+// instead while the caller is on a connection line); SIGPIPE is ignored (a
+// dropped line is seen by the write that fails); crash signals restore the
+// terminal.
 void installHostSignals();
 bool breakPending();       // a break signal came and was not yet taken
 bool takeBreakRequest();   // true once per break signal

@@ -1,0 +1,213 @@
+// The built program with a caller on a real line of the host: one side of a
+// pty pair named by TALLYKIN_COM1, or one end of a socketpair handed over as
+// fd:N. The sysop's console is a pty of its own; the caller's side is played
+// here and rendered the way a terminal program would show it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "terminal/platform/files.h"
+#include "terminal/platform/host/pty_child.h"
+#include "terminal/platform/sim/sim_pc.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t nowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// Terminal output as text: escape sequences, blanks and controls left out
+// (the door may move the cursor over blanks, or change colours mid-line).
+std::string visible(const std::string& raw, size_t from) {
+  std::string out;
+  for (size_t i = from; i < raw.size(); ++i) {
+    if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
+      i += 2;
+      while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7E)) ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(raw[i]) > ' ') out += raw[i];
+  }
+  return out;
+}
+
+// The caller's end of the line.
+class CallerEnd {
+ public:
+  explicit CallerEnd(int fd) : fd_(fd) { fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK); }
+  ~CallerEnd() { hangUp(); }
+  void hangUp() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void send(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  // Waits until `text` shows in what has arrived since the last match.
+  bool waitFor(const std::string& text, int timeoutMs) {
+    uint64_t end = nowMs() + static_cast<uint64_t>(timeoutMs);
+    std::string wanted = visible(text, 0);
+    for (;;) {
+      if (visible(received_, from_).find(wanted) != std::string::npos) {
+        from_ = received_.size();
+        return true;
+      }
+      if (nowMs() >= end) return false;
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, 50);
+      char buffer[4096];
+      ssize_t n = read(fd_, buffer, sizeof buffer);  // EIO while the door has not opened the pty yet
+      if (n > 0) received_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  int fd_;
+  std::string received_;
+  size_t from_ = 0;
+};
+
+class RemoteProcess : public DoorFixture {
+ protected:
+  void SetUp() override {
+    DoorFixture::SetUp();
+    fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
+    fs::remove(fs::path(scratch) / "run-demo.sh");
+    // The demo's DOOR.SYS, for a caller on COM1 at 2400.
+    std::string doorSys = readFile("DOOR.SYS");
+    doorSys = "COM1:\r\n2400\r\n" + doorSys.substr(doorSys.find("\r\n", doorSys.find("\r\n") + 2) + 2);
+    writeFile("DOOR.SYS", doorSys);
+    std::vector<std::string> forms = dosFindFiles("*.qqq");
+    std::sort(forms.begin(), forms.end());  // the form list is in name order
+    for (size_t i = 0; i < forms.size(); ++i)
+      if (forms[i] == "quick.qqq") quickKey = static_cast<char>('1' + i);
+  }
+
+  void start(const std::string& line) {
+    ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
+                           {"TALLYKIN_COM1=" + line, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+  }
+
+  // The caller answers the quick poll and leaves.
+  void answerAndLeave(CallerEnd& caller) {
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000)) << caller.received();
+    caller.send("\r");
+    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+    caller.send("A");
+    ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
+    caller.send(std::string(1, quickKey));
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
+    caller.send("\r");
+    ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
+    caller.send("3");
+    ASSERT_TRUE(caller.waitFor("Your selection:", 5000)) << visible(caller.received(), 0);
+    caller.send("X");
+    ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
+    EXPECT_EQ(door.waitExit(5000), 0);
+  }
+
+  void expectAnsweredAndCredited(const CallerEnd& caller) {
+    std::string answers = readFile("quick.LCK");
+    ASSERT_EQ(answers.size(), 70u);
+    EXPECT_EQ(answers[30], 3);
+    std::string doorSys = readFile("DOOR.SYS");
+    size_t at = 0;
+    for (int i = 1; i < 42; ++i) at = doorSys.find("\r\n", at) + 2;
+    EXPECT_EQ(doorSys.substr(at, doorSys.find("\r\n", at) - at), "10");
+    CallerScreen screen;
+    screen.feed(caller.received().substr(caller.received().rfind("\x1b[2J")));
+    EXPECT_NE(screen.text().find("Your selection:"), std::string::npos) << screen.text();
+    EXPECT_NE(screen.text().find("Returning to system, Please wait..."), std::string::npos) << screen.text();
+    EXPECT_NE(readFile("screen.txt").find("Returning to system, Please wait..."), std::string::npos);
+    EXPECT_FALSE(fileExists("quick.SEM"));
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+
+  PtyChild door;
+  char quickKey = 0;
+};
+
+int openPtyPair(std::string& slave) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);  // the door must not hold the caller's end
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  slave = ptsname(master);
+  return master;
+}
+
+TEST_F(RemoteProcess, callerOnAPtyAnswersAFormAndLeaves) {
+  std::string slave;
+  int master = openPtyPair(slave);
+  ASSERT_GE(master, 0);
+  CallerEnd caller(master);
+  start(slave);
+  answerAndLeave(caller);
+  expectAnsweredAndCredited(caller);
+}
+
+TEST_F(RemoteProcess, callerOnAnInheritedSocketAnswersAFormAndLeaves) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  CallerEnd caller(pair[0]);
+  fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+  start("fd:" + std::to_string(pair[1]));
+  close(pair[1]);
+  answerAndLeave(caller);
+  expectAnsweredAndCredited(caller);
+}
+
+TEST_F(RemoteProcess, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) {
+  for (bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "socket" : "pty");
+    for (const char* f : {"quick.LCK", "screen.txt"}) dosDelete(f);
+    PtyChild again;
+    std::string line;
+    int mine = -1, theirs = -1;
+    if (socket) {
+      int pair[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      mine = pair[0];
+      theirs = pair[1];
+      fcntl(mine, F_SETFD, FD_CLOEXEC);
+      line = "fd:" + std::to_string(theirs);
+    } else {
+      mine = openPtyPair(line);
+      ASSERT_GE(mine, 0);
+    }
+    CallerEnd caller(mine);
+    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
+                            {"TALLYKIN_COM1=" + line, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+    if (theirs >= 0) close(theirs);
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
+    caller.send("\r");
+    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+    caller.send("A");
+    ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
+    caller.send(std::string(1, quickKey));
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
+    caller.send("\r");
+    ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
+    uint64_t closedAt = nowMs();
+    caller.hangUp();
+    EXPECT_EQ(again.waitExit(15000), 0);
+    EXPECT_LT(nowMs() - closedAt, 15000u);
+    EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos);
+    EXPECT_EQ(readFile("quick.LCK").size(), 0u);
+    EXPECT_FALSE(fileExists("quick.SEM"));
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+}
+
+}  // namespace

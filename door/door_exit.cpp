@@ -2,6 +2,7 @@
 #include "door/door_exit.h"
 
 #include "door/caller_info.h"
+#include "door/minutes.h"
 #include "terminal/output.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/little_endian.h"
@@ -23,7 +24,7 @@ constexpr int CREDIT_OFFSET_OLDER = 119;
 constexpr int16_t EXIT_COLOUR = 13;
 
 void writeBackPcboardCopy() {
-  callerInfo.creditMinutesAtStart = static_cast<int16_t>(callerInfo.creditMinutesAtStart + callerInfo.creditMinutes);
+  callerInfo.creditMinutesAtStart = addMinutes(callerInfo.creditMinutesAtStart, callerInfo.creditMinutes);
   callerInfo.creditMinutes = 0;
   int at = callerInfo.pcboardOldLayout ? CREDIT_OFFSET_OLDER : CREDIT_OFFSET_CURRENT;
   uint16_t credit = static_cast<uint16_t>(callerInfo.creditMinutesAtStart);

@@ -6,10 +6,13 @@
 
 #include "door/caller_info.h"
 #include "door/drop_files.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/platform/files.h"
 #include "terminal/port.h"
 
 namespace {
@@ -49,9 +52,36 @@ bool recogniseDropFile(const char* dropPath) {
   return false;
 }
 
+std::string startFailureText(int result, const char* dropPath, const char* option) {
+  std::string file = dropPath ? dropPath : "";
+  std::string opt = option ? option : "";
+  switch (result) {
+    case DOOR_CANNOT_OPEN:
+      if (!dosNameExists(file.c_str())) return file + ": drop file not found";
+      if (!dosFileExists(file.c_str())) return file + ": not an ordinary file";
+      return file + ": drop file cannot be opened for reading and writing (permissions, or held by another program)";
+    case DOOR_UNUSABLE:
+      if (callerInfo.dropKind == DropFileKind::PcboardSys)
+        return file + ": not a usable PCBoard system file (empty, or no caller's name in it)";
+      return file + ": drop file is empty";
+    case DOOR_UNKNOWN_KIND:
+      return file + ": drop file of no known kind (the name must contain PCBOARD, DOOR.SYS, DORINFO, "
+                    "CALLINFO.BBS or GENERIC.SYS)";
+    case DOOR_BAD_PORT:
+      return opt + ": malformed port option (PORT:<hex address>:<irq> or PORT:F:<n>)";
+    case DOOR_NO_FOSSIL:
+      return opt + ": no FOSSIL driver for this port";
+    case DOOR_NO_MEMORY:
+      return file + ": out of memory reading the drop file";
+    default:
+      return file + ": door start-up failed with code " + std::to_string(result);
+  }
+}
+
 int doorStart(const char* dropPath, const char* option) {
   (void)option;
   setLocalColour(7);
+  installSysopHooks();
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
 
   int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(dropPath) : readTextDropFile(dropPath);
@@ -72,10 +102,10 @@ int doorStart(const char* dropPath, const char* option) {
     callerInfo.userName[USER_NAME_MAX] = '\0';
   }
 
-  // The status line is hidden, the command line emptied and the status line
-  // drawn here once the status line exists.
+  statusLineHide();
   lineBuffer[0] = '\0';
   statusBusy = 0;
+  statusLineUpdate();
 
   sessionClockStart();
   newLine();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "door/caller_info.h"
+#include "door/minutes.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/platform/clock.h"
@@ -26,8 +27,6 @@ int16_t wrapDay(int difference) {
 void formatTime(char* out, const DosTime& t) {
   std::snprintf(out, 9, "%02u:%02u:%02u", t.hour % 100u, t.minute % 100u, t.second % 100u);
 }
-
-void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
 
 int16_t elapsedMinutes() {
   refreshCurrentTime();
@@ -52,6 +51,8 @@ int twoDigits(const char* p) {
 }
 
 }  // namespace
+
+void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
 
 int16_t minutesOf(const char* time) {
   // A short text has NULs where digits are missing; they count as nothing.
@@ -106,9 +107,9 @@ void checkTimeLimit() {
 
 void addCreditMinutes(int16_t minutes) {
   if (callerInfo.dropKind != DropFileKind::PcboardSys) return;
-  callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes + minutes);
+  callerInfo.creditMinutes = addMinutes(callerInfo.creditMinutes, minutes);
   if (eventLimitsTime()) {
-    int16_t total = static_cast<int16_t>(minutesLeft() + callerInfo.creditMinutes);
+    int16_t total = addMinutes(minutesLeft(), callerInfo.creditMinutes);
     int16_t limit = minutesToEvent();
     if (total > limit) {
       callerInfo.creditMinutes = static_cast<int16_t>(callerInfo.creditMinutes - (total - limit));

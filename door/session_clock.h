@@ -20,6 +20,7 @@ int16_t minutesOf(const char* time);
 
 // Records the start and installs checkTimeLimit as the input layer's turn check.
 void clockStart();
+void refreshCurrentTime();   // currentTime := the time of day now
 // Trims minutesLeftAtStart before a non-sliding PCBoard event, then moves the
 // drop file's credit into creditMinutesAtStart.
 void sessionClockStart();

@@ -154,6 +154,7 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
   encodeAnswerRecord(r, bytes);
 
   DosFile file;
+  bool stored = false;
   if (file.open(files.answers, DosAccess::ReadWrite) || file.create(files.answers)) {
     int64_t size = file.size();
     uint64_t at;
@@ -163,11 +164,15 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
     } else {
       at = static_cast<uint64_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
     }
-    file.writeAt(at, bytes, ANSWER_RECORD_SIZE);
-    file.close();
+    stored = file.writeAt(at, bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE;
+    stored = file.close() && stored;
   }
   lock.release();
-  return 0;
+  if (stored) return 0;
+  // A full disk loses the caller's answers: the caller is told, and the poll
+  // earns nothing. A torn piece left behind is written over by the next save.
+  reportFileError(files.answers);
+  return -2;
 }
 
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]) {

@@ -53,7 +53,8 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
 // Whether the caller has a record in the form's answer file, of any day:
 // 1 yes, 0 no (no answer file is no), -3 lock not taken (reported).
 int hasAnswered(const char* formBase, const char* userName);
-// -3 lock not taken (reported), else 0. Write errors are not reported.
+// -3 lock not taken (reported), -2 the record could not be written (the report
+// names the answer file), else 0.
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), -1 no answer file, else the number of records.
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);

@@ -1,6 +1,7 @@
 // Poll forms and the form list.
 #include "poll/forms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,9 +17,34 @@
 char formLine[FORM_LINE_SIZE];
 
 void formBaseOf(const char* formName, char formBase[FORM_NAME_MAX + 1]) {
-  int i = 0;
-  for (; i < FORM_NAME_MAX && formName[i] && formName[i] != '.'; ++i) formBase[i] = formName[i];
-  formBase[i] = '\0';
+  // The last ".": poll.2025.qqq and poll.2026.qqq are two polls, and an 8.3
+  // name has only the one dot, so its files keep their names.
+  const char* dot = std::strrchr(formName, '.');
+  size_t length = dot ? static_cast<size_t>(dot - formName) : std::strlen(formName);
+  if (length > static_cast<size_t>(FORM_NAME_MAX)) length = FORM_NAME_MAX;
+  std::memcpy(formBase, formName, length);
+  formBase[length] = '\0';
+}
+
+std::vector<std::string> formFileNames() {
+  std::vector<std::string> names;
+  for (std::string& name : dosFindFiles("*.qqq"))
+    if (name.size() <= static_cast<size_t>(FORM_NAME_MAX)) names.push_back(std::move(name));
+  // The directory's own order on the host is hash order: sorted by name
+  // regardless of case, a sysop orders the forms by naming them. Names that
+  // differ only in case keep a fixed order too.
+  auto folded = [](const std::string& s) {
+    std::string f = s;
+    for (char& c : f)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return f;
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    std::string fa = folded(a), fb = folded(b);
+    return fa != fb ? fa < fb : a < b;
+  });
+  if (names.size() > static_cast<size_t>(MAX_FORMS)) names.resize(MAX_FORMS);
+  return names;
 }
 
 int16_t choiceCount(const char* value) {
@@ -63,9 +89,7 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]) {
   char forms[MAX_FORMS][FORM_NAME_MAX + 1];
   int16_t listed = 0;
   DayStamp day = today();
-  for (const std::string& name : dosFindFiles("*.qqq")) {
-    if (listed == MAX_FORMS) break;
-    if (name.size() > static_cast<size_t>(FORM_NAME_MAX)) continue;
+  for (const std::string& name : formFileNames()) {
     std::memcpy(forms[listed], name.c_str(), name.size() + 1);
     ++listed;
 

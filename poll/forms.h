@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class KeyedTextFile;
 
@@ -26,8 +28,7 @@ constexpr int FORM_LINE_SIZE = 256;
 // The shared buffer into which lines of a form are read before being written.
 extern char formLine[FORM_LINE_SIZE];
 
-// Lists the first MAX_FORMS ordinary files matching *.qqq (any case), in the
-// directory's order, as "Form n: " and the description, and asks
+// Lists the forms of formFileNames as "Form n: " and the description, and asks
 // "Which form? (0 = none) " until 0..n is pressed. A form closed today has
 // " (closed)" after its description; it can still be chosen, and the
 // screens it leads to say what the caller may do with it. A form without a
@@ -38,8 +39,12 @@ extern char formLine[FORM_LINE_SIZE];
 // and the Enter pause), the caller pressed 0, or the session ended.
 int chooseForm(char formName[FORM_NAME_MAX + 1]);
 
-// A form's base name: its file name up to the first "." (FORM1.QQQ gives
-// FORM1), cut to FORM_NAME_MAX characters.
+// The forms to list: ordinary files matching *.qqq (any case) whose names fit
+// FORM_NAME_MAX, sorted by name without regard to case, the first MAX_FORMS.
+std::vector<std::string> formFileNames();
+
+// A form's base name: its file name up to the last "." (FORM1.QQQ gives
+// FORM1, poll.2025.qqq gives poll.2025), cut to FORM_NAME_MAX characters.
 void formBaseOf(const char* formName, char formBase[FORM_NAME_MAX + 1]);
 
 // A count value's number of choices: everything up to the first decimal digit

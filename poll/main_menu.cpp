@@ -2,6 +2,7 @@
 #include "poll/main_menu.h"
 
 #include "door/caller_info.h"
+#include "door/minutes.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
 #include "poll/terminal_facade.h"
@@ -34,7 +35,7 @@ void printLines(const char* const* lines, int count) {
 }  // namespace
 
 int16_t creditFigure() {
-  int16_t figure = static_cast<int16_t>(sessionCredit() + creditEarnedToday);
+  int16_t figure = addMinutes(sessionCredit(), creditEarnedToday);
   return figure > settings.maxDailyTimeCredit ? settings.maxDailyTimeCredit : figure;
 }
 

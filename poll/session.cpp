@@ -7,6 +7,7 @@
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "door/minutes.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
 #include "poll/form_access.h"
@@ -70,11 +71,14 @@ void answerPath(const char* formName) {
     terminal.pause();
   }
   if (answerForm(formName) == 0) return;
-  if (rc == 0 || settings.timeForEdit) {
+  // Counted only once the answers are stored: a failed write (reported by
+  // saveAnswers) earns nothing.
+  int saved = saveAnswers(formBase, callerInfo.userName, answers);
+  if (saved == -3) fileErrorStop = -1;
+  if (saved == 0 && (rc == 0 || settings.timeForEdit)) {
     ++pollsAnswered;
     answeredThisSession = 1;
   }
-  if (saveAnswers(formBase, callerInfo.userName, answers) == -3) fileErrorStop = -1;
 }
 
 void resultsPath(const char* formName) {
@@ -83,17 +87,18 @@ void resultsPath(const char* formName) {
   if (rc == 1) showResults(formName);
 }
 
-// The credit of the session, cut so the day's total stays within the maximum.
+// The credit of the session, cut so the day's total stays within the maximum;
+// never negative.
 void grantCredit(UserDay& day) {
   if (!settings.giveTime) return;
   int16_t credit = sessionCredit();
-  if (credit == 0) return;
+  if (credit <= 0) return;
   if (credit + creditEarnedToday > settings.maxDailyTimeCredit) {
     credit = static_cast<int16_t>(settings.maxDailyTimeCredit - creditEarnedToday);
     if (credit < 0) credit = 0;
   }
   if (credit == 0) return;
-  day.current.credits = static_cast<int16_t>(day.current.credits + credit);
+  day.current.credits = addMinutes(day.current.credits, credit);
   creditTime(credit);
 }
 

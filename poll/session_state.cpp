@@ -1,6 +1,7 @@
 // Session counts.
 #include "poll/session_state.h"
 
+#include "door/minutes.h"
 #include "poll/settings.h"
 
 int16_t answeredThisSession;
@@ -10,7 +11,7 @@ int16_t fileErrorStop;
 
 int16_t sessionCredit() {
   if (answeredThisSession != 1) return 0;
-  if (settings.perPoll == 1) return static_cast<int16_t>(settings.minutes * pollsAnswered);
+  if (settings.perPoll == 1) return addMinutes(int32_t{settings.minutes} * pollsAnswered, 0);
   return settings.minutes;
 }
 

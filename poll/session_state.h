@@ -12,7 +12,7 @@ extern int16_t fileErrorStop;        // -1 once a lock file could not be taken
 
 // The minutes that this session's answers earn before the daily cap: minutes
 // times pollsAnswered with perPoll, minutes once without; 0 while nothing
-// earning credit was answered. 16-bit, wrapping as the counts do.
+// earning credit was answered. Held within 16 bits rather than wrapped.
 int16_t sessionCredit();
 
 void resetSessionState();  // program-start values (tests)

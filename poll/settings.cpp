@@ -15,9 +15,20 @@ const char* const KEYS[KEY_COUNT] = {"ColorNormal", "ColorIntro",  "ColorSelect"
 
 constexpr int VALUE_SIZE = SETTING_VALUE_MAX + 1;
 
-// A flag value switches the flag on; nothing switches it off.
-void switchOn(int16_t& flag, const char* value) {
+// Y or y switches a flag on, N or n off; anything else (blank, "1", " Y")
+// leaves it as it was.
+void setFlag(int16_t& flag, const char* value) {
   if (value[0] == 'Y' || value[0] == 'y') flag = 1;
+  if (value[0] == 'N' || value[0] == 'n') flag = 0;
+}
+
+// A count of minutes: an empty value keeps the current one, and a number
+// outside 0..32767 is held at the nearer end rather than wrapped, so no
+// setting can turn credit negative.
+void setMinutes(int16_t& field, const char* value) {
+  if (!value[0]) return;
+  int32_t n = settingNumber(value);
+  field = static_cast<int16_t>(n < 0 ? 0 : n > INT16_MAX ? INT16_MAX : n);
 }
 
 }  // namespace
@@ -31,11 +42,12 @@ int32_t settingNumber(const char* value) {
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  // Unsigned arithmetic wraps where a long text would overflow; the low bits,
-  // which are all a field keeps, are those of the written number.
-  uint32_t n = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) n = n * 10u + static_cast<uint32_t>(*p - '0');
-  if (negative) n = 0u - n;
+  // A longer run of digits than 32 bits hold stays at the end of the range.
+  int64_t n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if ((n = n * 10 + (*p - '0')) > INT32_MAX) n = int64_t{INT32_MAX} + 1;
+  if (negative) n = -n;
+  if (n > INT32_MAX) n = INT32_MAX;
   return static_cast<int32_t>(n);
 }
 
@@ -52,10 +64,10 @@ void readSettings() {
     int32_t colour = settingNumber(values[role]);
     if (colour >= 1 && colour <= 15) settings.colors[role] = static_cast<int16_t>(colour);
   }
-  switchOn(settings.giveTime, values[GIVE_TIME]);
-  switchOn(settings.perPoll, values[PER_POLL]);
-  switchOn(settings.allowEdit, values[ALLOW_EDIT]);
-  switchOn(settings.timeForEdit, values[TIME_FOR_EDIT]);
-  settings.minutes = static_cast<int16_t>(settingNumber(values[MINUTES]));
-  if (values[MAX_DAILY][0]) settings.maxDailyTimeCredit = static_cast<int16_t>(settingNumber(values[MAX_DAILY]));
+  setFlag(settings.giveTime, values[GIVE_TIME]);
+  setFlag(settings.perPoll, values[PER_POLL]);
+  setFlag(settings.allowEdit, values[ALLOW_EDIT]);
+  setFlag(settings.timeForEdit, values[TIME_FOR_EDIT]);
+  setMinutes(settings.minutes, values[MINUTES]);
+  setMinutes(settings.maxDailyTimeCredit, values[MAX_DAILY]);
 }

@@ -11,23 +11,24 @@
 //   ColorSelect         colors[Select]      13       number 1..15
 //   ColorQuestion       colors[Question]    14       number 1..15
 //   ColorAnswer         colors[Answer]      15       number 1..15
-//   GiveTime            giveTime            1        value beginning Y or y
-//   PerPoll             perPoll             0        value beginning Y or y
-//   Minutes             minutes             10       number; always set
-//   AllowEdit           allowEdit           1        value beginning Y or y
-//   TimeForEdit         timeForEdit         0        value beginning Y or y
-//   MaxDailyTimeCredit  maxDailyTimeCredit  30       number, if not empty
+//   GiveTime            giveTime            1        Y.. on, N.. off (either case)
+//   PerPoll             perPoll             0        Y.. on, N.. off
+//   Minutes             minutes             10       number 0..32767
+//   AllowEdit           allowEdit           1        Y.. on, N.. off
+//   TimeForEdit         timeForEdit         0        Y.. on, N.. off
+//   MaxDailyTimeCredit  maxDailyTimeCredit  30       number 0..32767
 //
 // Policies easy to get wrong:
-// - A flag is only ever switched on: N, No, 0, " Y" (blank first) or a
-//   missing key leave it as it was, so GiveTime and AllowEdit stay on.
-// - Minutes is set even when its key is missing or empty, to 0, once the file
-//   holds any of the keys.
+// - A missing key or an empty value keeps the current value, for every key.
+// - A flag value beginning with Y or y switches it on, N or n off; any other
+//   value ("1", " Y" with a blank first) leaves the flag as it was.
 // - A colour outside 1..15, or no number at all, keeps the colour.
+// - Minutes and MaxDailyTimeCredit below 0 become 0, above 32767 become 32767.
 // - Each value is cut to SETTING_VALUE_MAX characters before it is read.
 // - Number of a value: blanks and tabs skipped, an optional sign, then the
-//   decimal digits up to the first other character; none gives 0. The field
-//   keeps the low 16 bits; a colour is checked on the whole number.
+//   decimal digits up to the first other character; none gives 0. Digits
+//   beyond 32 bits stay at the end of that range; a colour is checked on the
+//   whole number.
 #pragma once
 
 #include <cstdint>

@@ -6,26 +6,16 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "door/minutes.h"
 #include "door/session_clock.h"
 #include "poll/session.h"
 #include "poll/settings.h"
 #include "poll/terminal_facade.h"
-#include "terminal/platform/files.h"
+#include "terminal/platform/replace_file.h"
 
 namespace {
 
-constexpr int PIECE = 255;
 std::string dropFilePath;
-
-// One whole line however long, in pieces of 255; false at the end.
-bool readWholeLine(DosTextFile& in, std::string& line) {
-  char piece[PIECE + 1];
-  int n = in.readLine(piece, PIECE);
-  if (n < 0) return false;
-  line.assign(piece, static_cast<size_t>(n));
-  while (in.lineWasCut() && (n = in.readLine(piece, PIECE)) >= 0) line.append(piece, static_cast<size_t>(n));
-  return true;
-}
 
 void announce(int16_t minutes) {
   terminal.newLine();
@@ -33,35 +23,39 @@ void announce(int16_t minutes) {
   terminal.newLine();
 }
 
+// The text of line CREDIT_LINE, without its line end: [begin, end). Lines end
+// at LF (CR LF or LF alone, as the BBS wrote them); a 1Ah that is the file's
+// last byte belongs to no line. False when the file has fewer lines.
+bool creditLineSpan(const std::string& bytes, size_t& begin, size_t& end) {
+  size_t limit = bytes.size();
+  if (limit > 0 && bytes[limit - 1] == '\x1a') --limit;
+  begin = 0;
+  for (int number = 1; number < CREDIT_LINE; ++number) {
+    size_t lf = bytes.find('\n', begin);
+    if (lf == std::string::npos || lf + 1 >= limit) return false;
+    begin = lf + 1;
+  }
+  end = bytes.find('\n', begin);
+  if (end == std::string::npos || end > limit) end = limit;
+  if (end > begin && bytes[end - 1] == '\r') --end;
+  return true;
+}
+
 }  // namespace
 
 void rememberDropFilePath(const char* path) { dropFilePath = path ? path : ""; }
 
-bool rewriteDoorSys(const char* doorSysPath, const char* newPath, int16_t minutes) {
-  DosTextFile in;
-  if (!in.openRead(doorSysPath)) return false;
-  DosTextFile out;
-  if (!out.create(newPath)) return false;
-  bool ok = true;
-  std::string line;
-  for (int number = 1; ok && readWholeLine(in, line); ++number) {
-    if (number == CREDIT_LINE) {
-      // The line's number is read as a setting's number is.
-      char sum[8];
-      std::snprintf(sum, sizeof sum, "%d", static_cast<int16_t>(static_cast<int16_t>(settingNumber(line.c_str())) + minutes));
-      ok = out.writeLine(sum);
-    } else {
-      ok = out.writeLine(line.c_str());
-    }
-  }
-  ok = ok && out.flush();
-  ok = out.close() && ok;
-  in.close();
-  if (!ok || !dosRename(newPath, doorSysPath)) {
-    dosDelete(newPath);
-    return false;
-  }
-  return true;
+bool rewriteDoorSys(const char* doorSysPath, const char* newName, int16_t minutes) {
+  std::string bytes;
+  if (!readWholeFile(doorSysPath, bytes)) return false;
+  size_t begin = 0, end = 0;
+  if (!creditLineSpan(bytes, begin, end)) return false;
+  // The line's number is read as a setting's number is, up to a NUL too.
+  std::string line = bytes.substr(begin, end - begin);
+  char sum[8];
+  std::snprintf(sum, sizeof sum, "%d", addMinutes(settingNumber(line.c_str()), minutes));
+  bytes.replace(begin, end - begin, sum);
+  return replaceFile(doorSysPath, newName, bytes);
 }
 
 void creditTime(int16_t minutes) {
@@ -71,8 +65,7 @@ void creditTime(int16_t minutes) {
     return;
   }
   if (callerInfo.dropKind != DropFileKind::DoorSys) return;
-  announce(minutes);
-  std::string newPath = std::string(dropDirectory) + "DOOR.NEW";
   std::string doorSys = dropFilePath.empty() ? std::string(dropDirectory) + "DOOR.SYS" : dropFilePath;
-  rewriteDoorSys(doorSys.c_str(), newPath.c_str(), minutes);
+  // Told only when the BBS will see the minutes.
+  if (rewriteDoorSys(doorSys.c_str(), "DOOR.NEW", minutes)) announce(minutes);
 }

@@ -5,10 +5,16 @@
 // credit in minutes, is rewritten with the minutes added. The other drop
 // files carry no credit: nothing is shown or written.
 //
-// The DOOR.SYS rewrite never loses the file: DOOR.NEW is written in full and
-// flushed to disk, then renamed over DOOR.SYS in one step; when reading,
-// writing or flushing fails, DOOR.SYS stays untouched and DOOR.NEW is removed.
-// Lines are copied whole whatever their length; line ends become CR LF.
+// The DOOR.SYS rewrite changes the text of line 42 and not one other byte:
+// line ends stay as the BBS wrote them (CR LF or LF, the last one possibly
+// missing), and so do NULs, 1Ah bytes and whatever follows them. A line 42
+// holding "12 minutes" becomes the sum alone. The sum stops at 32,767 rather
+// than wrap. A DOOR.SYS of fewer than 42 lines is left alone.
+// The file is replaced through replaceFile: DOOR.NEW written in full beside the
+// real file (a symbolic link is followed), with its mode and owner, flushed
+// and renamed over it; on any failure DOOR.SYS stays untouched.
+// "Adding N minutes to your time..." is shown only when the minutes reach the
+// BBS: for DOOR.SYS, once the new file is in place.
 // Host behaviour: the file rewritten is the drop file the door was started
 // with, its own name and directory in whatever case they are spelled.
 #pragma once
@@ -23,5 +29,6 @@ void rememberDropFilePath(const char* path);
 // minutes > 0; called at most once, at the session's end.
 void creditTime(int16_t minutes);
 
-// The DOOR.SYS rewrite alone: true when the new file replaced the old.
-bool rewriteDoorSys(const char* doorSysPath, const char* newPath, int16_t minutes);
+// The DOOR.SYS rewrite alone, `newName` being the temporary file's name:
+// true when the new file replaced the old.
+bool rewriteDoorSys(const char* doorSysPath, const char* newName, int16_t minutes);

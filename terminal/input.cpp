@@ -16,7 +16,15 @@ constexpr uint8_t NUL_KEY_HOLD = 0x0E;
 constexpr uint16_t ENTER = 13;
 constexpr uint16_t BACKSPACE = 8;
 
+StatusRedrawHook statusRedrawHook = nullptr;
+HotKeyHook hotKeyHook = nullptr;
+
 }  // namespace
+
+void setInputHooks(StatusRedrawHook statusRedraw, HotKeyHook hotKey) {
+  statusRedrawHook = statusRedraw;
+  hotKeyHook = hotKey;
+}
 
 uint16_t keySource;
 uint16_t lastLocalKey;
@@ -43,8 +51,13 @@ int localKeyPoll() {
     return 1;
   }
   extendedPending = 1;
-  // The sysop's hot-key handler sees the word first; with none taking it the
-  // key goes on to the application.
+  if (hotKeyHook && hotKeyHook(word)) {
+    extendedPending = 0;
+    keySource = 1;
+    lastLocalKey = 0;
+    // resetInactivity()
+    return 0;
+  }
   lastLocalKey = word;
   // resetInactivity()
   return 2;
@@ -70,7 +83,7 @@ uint16_t pollRemoteKey() {
 
 uint16_t pollKey() {
   if (turnCheck) turnCheck();
-  // A set minuteFlag asks for statusLineUpdate(), the status line's redraw.
+  if (minuteFlag && statusRedrawHook) statusRedrawHook();
   keySource = 0;
   if (localKeyPoll()) {
     keySource = 1;
@@ -148,4 +161,6 @@ void resetInput() {
   extendedPending = remoteNulPending = 0;
   std::strcpy(lineBuffer, NAME_PROMPT);
   turnCheck = nullptr;
+  statusRedrawHook = nullptr;
+  hotKeyHook = nullptr;
 }

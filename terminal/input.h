@@ -41,4 +41,12 @@ void readLine(char* buffer, int16_t max);
 void readCommandLine();    // into lineBuffer (127 at most), upper-cased
 void readCommandLineErase(int16_t promptLength);
 
-void resetInput();         // program-start state (tests)
+// The door session installs the status line's redraw, run by pollKey while
+// the minute flag is set, and the sysop's hot-key handler, which sees every
+// extended local key first and returns whether it took it. Without them the
+// flag stays set and every extended key reaches the program.
+using StatusRedrawHook = void (*)();
+using HotKeyHook = bool (*)(uint16_t keyWord);
+void setInputHooks(StatusRedrawHook statusRedraw, HotKeyHook hotKey);
+
+void resetInput();         // program-start state, hooks removed (tests)

@@ -41,4 +41,9 @@ int txFree() { return serialPort.portActive ? TX_QUEUE_FREE : 0; }
 
 int txPending() { return 0; }
 
+void sampleModemLines() {
+  if (!serialPort.portActive) return;
+  // The UART driver's modemStatus (MCR 0Bh, then MSR) refreshes the lines here.
+}
+
 void resetSerialPort() { serialPort = SerialPortState{.drainTurns = 100}; }

@@ -41,4 +41,9 @@ uint8_t receiveChar();       // the oldest received byte, 0 when none
 int txFree();                // 0 unless the port is active
 int txPending();
 
+// The modem lines (ctsDown, dcdUp, dsrUp, dtrUp) read afresh for the status
+// line's communications page while a port is active; with no port they stay
+// as an inactive port leaves them.
+void sampleModemLines();
+
 void resetSerialPort();      // program-start state (tests)

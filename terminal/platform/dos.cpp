@@ -2,6 +2,9 @@
 // console handles, date and time.
 #include "terminal/platform/dos.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "terminal/platform/ansi_console.h"
 #include "terminal/platform/clock.h"
 
@@ -34,9 +37,33 @@ void dosService(Regs& r) {
         r.carry = true;
       }
       break;
+    case 0x4B:
+      if (r.al() == 0 && r.data && pcBackend().runProgram(static_cast<const char*>(r.data))) {
+        r.ax = 0;
+      } else {
+        r.ax = 2;  // file not found
+        r.carry = true;
+      }
+      break;
     default:
       r.ax = 1;  // invalid function
       r.carry = true;
       break;
   }
+}
+
+bool dosExec(const char* program) {
+  Regs r;
+  r.ax = 0x4B00;
+  r.data = program;
+  int86(VEC_DOS, r);
+  return !r.carry;
+}
+
+const char* dosEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value && *value) return value;
+  if (std::strcmp(name, "COMSPEC") != 0) return nullptr;
+  value = std::getenv("SHELL");
+  return value && *value ? value : "/bin/sh";
 }

@@ -112,6 +112,13 @@ class PcBackend {
   virtual void present(const VideoGrid& grid) = 0;
   // A pending Ctrl-Break (host: SIGINT), taken once.
   virtual bool takeBreak() = 0;
+  // Runs a program with no arguments on the sysop's terminal and waits for it
+  // (DOS 4Bh); false when it cannot start. The default has no terminal to
+  // give it.
+  virtual bool runProgram(const char* path) {
+    (void)path;
+    return false;
+  }
 };
 
 // The backend in force; a headless default (system clock, no keyboard) is

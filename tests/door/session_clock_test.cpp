@@ -117,6 +117,20 @@ TEST_F(SessionClock, currentLayoutWritesCreditAndMinutesLeftBack) {
   EXPECT_EQ(after.bytes.substr(111), before.bytes.substr(111));
 }
 
+// Credit at start plus credit given stops at 32767 instead of wrapping into
+// minutes the BBS would take away.
+TEST_F(SessionClock, creditWrittenBackIsHeldAtTheTopOfSixteenBits) {
+  startAt(10, 0, 0);
+  PcbImage before = pcboard(47, "23:30", false, false);
+  before.word(78, 32760);
+  writeFile("PCBOARD.SYS", before.bytes);
+  ASSERT_EQ(doorStart("PCBOARD.SYS", nullptr), DOOR_READY);
+  addCreditMinutes(5);
+  addCreditMinutes(5);
+  doorExit();
+  EXPECT_EQ(PcbImage{readFile("PCBOARD.SYS")}.wordAt(78), 32767);
+}
+
 TEST_F(SessionClock, shortPcboardFileGetsBackOnlyItsBytes) {
   startAt(10, 0, 0);
   std::string shortFile = pcboard(47, "23:30", false, false).bytes.substr(0, 120);

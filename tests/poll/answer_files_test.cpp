@@ -154,6 +154,28 @@ TEST_F(AnswerFiles, unreadableAnswerFileIsReportedAndNeverEmptied) {
   EXPECT_EQ(readFile("KEEP.LCK"), "data");
 }
 
+// A full disk: the caller is told, naming the answer file, and nothing earlier
+// in the file is lost. The lock's own "X" is the first write, the record the second.
+TEST_F(AnswerFiles, failedWriteIsReportedNamingTheAnswerFile) {
+  const std::string before = recordBytes("OTHER", {2026, 1, 1}, {1});
+  for (const char* who : {"JANE DOE", "OTHER"}) {  // an append, then a rewrite in place
+    SCOPED_TRACE(who);
+    writeFile("FORM1.LCK", before);
+    answerRecordIndex = std::string(who) == "OTHER" ? 0 : -1;
+    pc = std::make_unique<SimPc>();
+    localCaller(false);
+    pc->typeKeys("\r");
+    fileFaults.failWriteAt = 2;
+    answer({2});
+    EXPECT_EQ(saveAnswers("FORM1", who, answers), -2);
+    fileFaults = FileFaults{};
+    EXPECT_NE(pc->localScreen().find("A Critical File Error Has Occured Involving The File [FORM1.LCK]!"),
+              std::string::npos);
+    EXPECT_EQ(readFile("FORM1.LCK"), before);
+    EXPECT_FALSE(fileExists("FORM1.SEM"));
+  }
+}
+
 TEST_F(AnswerFiles, tallyCountsUntilTheFirstEmptySlot) {
   EXPECT_EQ(tallyAnswers("FORM1", tallies), -1);  // no answer file
   writeFile("FORM1.LCK", recordBytes("A", {2026, 1, 1}, {3, 0, 2}) + recordBytes("B", {2026, 1, 1}, {3, 12, 1}) +

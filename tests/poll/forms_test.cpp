@@ -1,4 +1,4 @@
-// Form list: descriptions, directory order, at most nine forms, the keys that
+// Form list: descriptions, sorted by name, at most nine forms, the keys that
 // choose, no forms, the session ending at the prompt; the count of choices.
 #include <gtest/gtest.h>
 
@@ -33,9 +33,8 @@ class ChooseForm : public PollScreenFixture {
 };
 
 TEST_F(ChooseForm, digitsUpToTheFormCountChooseAndOtherKeysAskAgain) {
-  for (const char* base : {"ALPHA", "BETA", "GAMMA"}) writeForm(std::string(base) + ".QQQ", base);
-  std::vector<std::string> found = dosFindFiles("*.qqq");  // the order the list follows
-  ASSERT_EQ(found.size(), 3u);
+  for (const char* base : {"GAMMA", "ALPHA", "BETA"}) writeForm(std::string(base) + ".QQQ", base);
+  const std::vector<std::string> found = {"ALPHA.QQQ", "BETA.QQQ", "GAMMA.QQQ"};
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE(k);
     pc->takeCallerBytes();
@@ -56,15 +55,20 @@ TEST_F(ChooseForm, digitsUpToTheFormCountChooseAndOtherKeysAskAgain) {
   EXPECT_STREQ(chosen, "untouched");
 }
 
-TEST_F(ChooseForm, onlyTheFirstNineFormsFoundAreListed) {
-  for (int i = 1; i <= 11; ++i) writeForm("POLL" + std::to_string(i) + ".QQQ", "Poll " + std::to_string(i));
-  std::vector<std::string> found = dosFindFiles("*.qqq");
+TEST_F(ChooseForm, formsAreSortedByNameRegardlessOfCaseAndNineAreListed) {
+  // Created out of order, in mixed case; "a.QQQ" and "A.qqq" differ only in case.
+  const char* names[] = {"poll.2026.qqq", "Zeta.QQQ", "beta.qqq", "A.qqq", "POLL.2025.QQQ", "delta.Qqq",
+                         "a.QQQ",         "Gamma.QQQ", "eta.qqq", "Epsilon.qqq", "iota.qqq"};
+  for (const char* name : names) writeForm(name, name);
+  const std::vector<std::string> sorted = {"A.qqq",     "a.QQQ",   "beta.qqq",      "delta.Qqq",    "Epsilon.qqq",
+                                           "eta.qqq",   "Gamma.QQQ", "iota.qqq",    "POLL.2025.QQQ"};
+  EXPECT_EQ(formFileNames(), sorted);
   pc->typeKeys("9");
   ASSERT_EQ(chooseForm(chosen), -1);
-  EXPECT_EQ(std::string(chosen), found[8]);
+  EXPECT_STREQ(chosen, "POLL.2025.QQQ");
   std::vector<std::string> lines = listedLines(callerPages(pc->takeCallerBytes()).back());
   ASSERT_EQ(lines.size(), 9u);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(lines[i].rfind("Form " + std::to_string(i + 1) + ": Poll ", 0), 0u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(lines[i], "Form " + std::to_string(i + 1) + ": " + sorted[i]);
 }
 
 TEST_F(ChooseForm, descriptionsAndNamesAsListed) {
@@ -103,14 +107,16 @@ TEST_F(ChooseForm, countOfChoicesSkipsToTheFirstDigit) {
   for (const auto& [value, count] : cases) EXPECT_EQ(choiceCount(value), count) << value;
 }
 
-TEST_F(ChooseForm, baseNameEndsAtTheFirstDot) {
-  char base[FORM_NAME_MAX + 1];
-  formBaseOf("FORM1.QQQ", base);
-  EXPECT_STREQ(base, "FORM1");
-  formBaseOf("A.B.QQQ", base);
-  EXPECT_STREQ(base, "A");
-  formBaseOf("abcdefghijklmnopqrstuvwxyz", base);
-  EXPECT_STREQ(base, "abcdefghijklmnopqrs");
+TEST_F(ChooseForm, baseNameEndsAtTheLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"FORM1.QQQ", "FORM1"},          {"poll.2025.qqq", "poll.2025"}, {"poll.2026.qqq", "poll.2026"},
+      {"NODOT", "NODOT"},              {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrs"},
+      {"abcdefghijklmnopqrst.u.qqq", "abcdefghijklmnopqrs"}};
+  for (const auto& [name, expected] : cases) {
+    char base[FORM_NAME_MAX + 1];
+    formBaseOf(name, base);
+    EXPECT_STREQ(base, expected) << name;
+  }
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // file, the user-day file and DOOR.SYS show it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "poll/forms.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/host/pty_child.h"
 #include "tests/support/door_fixture.h"
@@ -20,7 +24,7 @@ class Process : public DoorFixture {};
 TEST_F(Process, answerAFormAtTheConsoleAndLeave) {
   fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
   fs::remove(fs::path(scratch) / "run-demo.sh");
-  std::vector<std::string> forms = dosFindFiles("*.qqq");
+  std::vector<std::string> forms = formFileNames();
   char key = 0;
   for (size_t i = 0; i < forms.size(); ++i)
     if (forms[i] == "quick.qqq") key = static_cast<char>('1' + i);
@@ -66,6 +70,41 @@ TEST_F(Process, terminationSignalEndsTheSessionThroughTheDoorExit) {
   EXPECT_NE(readFile("screen.txt").find("Returning to system, Please wait..."), std::string::npos);
   EXPECT_TRUE(fileExists("tallykin.dat"));  // the user-day record was still closed
   EXPECT_FALSE(fileExists("tallykin.lck"));
+}
+
+// Every start-up failure leaves one line on standard error naming the file (or
+// the port option) and the reason, and keeps its exit status; no argument at
+// all gives the usage.
+TEST_F(Process, startFailuresAreNamedOnStandardError) {
+  writeFile("DOOR.SYS", "");
+  fs::create_directories(fs::path(scratch) / "sub" / "DOOR.SYS");
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* line;  // the first line of standard error
+  };
+  const Case cases[] = {
+      {"", 0, "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>]"},
+      {"nowhere/DOOR.SYS", 1, "tallykin: nowhere/DOOR.SYS: drop file not found"},
+      {"sub/DOOR.SYS", 1, "tallykin: sub/DOOR.SYS: not an ordinary file"},
+      {"DOOR.SYS", 2, "tallykin: DOOR.SYS: drop file is empty"},
+      {"CHAIN.TXT", 3,
+       "tallykin: CHAIN.TXT: drop file of no known kind (the name must contain PCBOARD, DOOR.SYS, DORINFO, "
+       "CALLINFO.BBS or GENERIC.SYS)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::string command = std::string("'") + TALLYKIN_BINARY + "' " + c.arguments + " </dev/null >out.txt 2>err.txt";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status);
+    std::string err = readFile("err.txt");
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.line);
+    if (c.status != 0) {
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line only";
+    }
+    EXPECT_EQ(readFile("out.txt"), "");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "door/caller_info.h"
 #include "poll/answer_files.h"
+#include "poll/forms.h"
 #include "poll/session.h"
 #include "poll/user_day.h"
 #include "recfile/recordfile.h"
@@ -71,9 +72,9 @@ class Session : public DoorFixture {
     return s;
   }
 
-  // The digit that picks a form: forms are listed in directory order.
+  // The digit that picks a form: forms are listed sorted by name.
   char formKey(const char* name) {
-    std::vector<std::string> forms = dosFindFiles("*.qqq");
+    std::vector<std::string> forms = formFileNames();
     for (size_t i = 0; i < forms.size(); ++i)
       if (forms[i] == name) return static_cast<char>('1' + i);
     ADD_FAILURE() << name << " not found";
@@ -153,7 +154,11 @@ TEST_F(Session, creditRules) {
       {"once", "#PerPoll:N\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n", 0, {"FORM1.QQQ", "FORM2.QQQ"}, 10, 10},
       {"capped", "#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n", 15, {"FORM1.QQQ", "FORM2.QQQ"}, 15, 30},
       {"lowered cap", "#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:20\r\n", 30, {"FORM1.QQQ"}, 0, 30},
-      {"no give time", "#GiveTime:N\r\n#Minutes:10\r\n", 0, {"FORM1.QQQ"}, 10, 10},  // GiveTime can't be switched off
+      {"no give time", "#GiveTime:N\r\n#Minutes:10\r\n", 0, {"FORM1.QQQ"}, 0, 0},
+      {"negative minutes", "#Minutes:-10\r\n", 0, {"FORM1.QQQ"}, 0, 0},
+      // 2 x 20000 would wrap to -25536 in 16 bits.
+      {"sum held", "#PerPoll:Y\r\n#Minutes:20000\r\n#MaxDailyTimeCredit:40000\r\n", 0, {"FORM1.QQQ", "FORM2.QQQ"},
+       32767, 32767},
       {"nothing answered", "#Minutes:10\r\n", 0, {}, 0, 0},
   };
   for (const CreditCase& c : cases) {
@@ -217,15 +222,16 @@ TEST_F(Session, sameDayIsRefusedAndTheNextDayEdits) {
   }
 }
 
-TEST_F(Session, allowEditCannotBeSwitchedOffBySettings) {
-  settingsFile("#Minutes:10\r\n#AllowEdit:N\r\n");  // AllowEdit starts on and no value turns it off
+TEST_F(Session, allowEditOffRefusesTheNextDaysEdit) {
+  settingsFile("#Minutes:10\r\n#AllowEdit:N\r\n");
   pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "2") + "X").c_str());
   run();
   resetDoorGlobals();
   pc = std::make_unique<SimPc>(DosDate{2026, 12, 23}, DosTime{9, 0, 0});
-  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "\r1") + "X").c_str());
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "\r") + "X").c_str());
   run();
-  EXPECT_NE(shown().find("Editing your previous answers..."), std::string::npos);
+  EXPECT_NE(shown().find("Sorry, you may only answer a poll once!"), std::string::npos);
+  EXPECT_EQ(shown().find("Editing your previous answers..."), std::string::npos);
 }
 
 TEST_F(Session, resultsShowCountsAndPercentages) {

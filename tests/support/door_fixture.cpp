@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "door/caller_info.h"
+#include "door/hot_keys.h"
 #include "door/session_clock.h"
+#include "door/status_line.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
 #include "poll/forms.h"
@@ -20,6 +22,7 @@
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
 #include "terminal/serial.h"
+#include "terminal/tick_watchdog.h"
 #include "tests/support/recfile_reset.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +33,9 @@ void resetDoorGlobals() {
   resetConsole();
   resetInput();
   resetSerialPort();
+  resetStatusLine();
+  resetHotKeys();
+  resetTickWatchdog();
   resetSession();
   rememberDropFilePath("");
   resetSettings();

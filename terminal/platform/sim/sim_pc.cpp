@@ -109,7 +109,13 @@ bool SimPc::readKey(uint16_t& key) {
   return true;
 }
 
+bool SimPc::runProgram(const char* path) {
+  programsRun.emplace_back(path);
+  return onRunProgram ? onRunProgram(*this) : true;
+}
+
 void SimPc::idle(uint64_t untilMs) {
+  if (onIdle) onIdle(*this);
   // The door is waiting: the next typed key, or the caller's bytes, arrive now.
   if (!callerQueue_.empty() && lineIn_.empty()) {
     // A caller's line delivers what was typed in one go (a burst).

@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "terminal/platform/clock.h"
 #include "terminal/platform/pc.h"
@@ -68,6 +70,15 @@ class SimPc : public PcBackend, public SerialLine {
   void idle(uint64_t untilMs) override;
   void present(const VideoGrid&) override { ++presents; }
   bool takeBreak() override;
+  bool runProgram(const char* path) override;
+
+  // Programs the door ran (DOS 4Bh), and what running one does: by default it
+  // starts and ends at once; a test may let time pass or refuse the start.
+  std::vector<std::string> programsRun;
+  std::function<bool(SimPc&)> onRunProgram;
+  // Called whenever the door idles, before the script moves on (tests look at
+  // the screen in the middle of a loop that ends by itself).
+  std::function<void(SimPc&)> onIdle;
 
   // SerialLine
   void transmit(uint8_t byte) override { received_.push_back(static_cast<char>(byte)); sent_.push_back(static_cast<char>(byte)); }

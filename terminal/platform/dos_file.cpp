@@ -21,7 +21,9 @@ namespace {
 // Counts one write towards the injected fault; true when this one must fail.
 bool writeFaultDue() {
   if (fileFaults.failWriteAt <= 0) return false;
-  return --fileFaults.failWriteAt == 0;
+  if (--fileFaults.failWriteAt != 0) return false;
+  if (fileFaults.onFault) fileFaults.onFault();
+  return true;
 }
 
 bool flushFaultDue() {
@@ -145,6 +147,12 @@ int64_t DosFile::size() const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+bool DosFile::truncate(uint64_t length) {
+  if (fd_ < 0) return false;
+  ++systemCalls;
+  return ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 
 bool DosFile::flush() {

@@ -1,5 +1,6 @@
 #include "tests/recfile/recfile_support.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>

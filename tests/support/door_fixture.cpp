@@ -18,6 +18,7 @@
 #include "poll/settings.h"
 #include "poll/time_credit.h"
 #include "poll/user_day.h"
+#include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
@@ -33,6 +34,7 @@ void resetDoorGlobals() {
   resetConsole();
   resetInput();
   resetSerialPort();
+  resetCallerCharset();
   resetStatusLine();
   resetHotKeys();
   resetTickWatchdog();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "terminal/platform/block_reader.h"
@@ -59,6 +60,44 @@ TEST_F(Platform, cliHoldsDeliveryUntilSti) {
   EXPECT_EQ(ticksSeen, 0);
   enableInterrupts();
   EXPECT_GE(ticksSeen, 1);
+}
+
+// A host clock costs a call: it is read once per interval of delivery points
+// and at the point after a wait, and a tick that fell due meanwhile still
+// comes within one interval.
+class CostlyClockPc : public SimPc {
+ public:
+  bool clockIsCheap() const override { return false; }
+  uint64_t monotonicMs() override {
+    ++reads;
+    return SimPc::monotonicMs();
+  }
+  uint64_t reads = 0;
+};
+
+TEST_F(Platform, costlyClockIsReadOncePerIntervalAndAfterEveryWait) {
+  auto costly = std::make_unique<CostlyClockPc>();
+  CostlyClockPc& clock = *costly;
+  pc = std::move(costly);
+  setVector(VEC_TIMER, countingTick);
+  constexpr uint8_t UNUSED_VECTOR = 0x60;
+  Regs r;
+  clock.reads = 0;
+  for (uint32_t i = 0; i < 100 * POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  EXPECT_LE(clock.reads, 101u);
+  EXPECT_EQ(ticksSeen, 0);
+
+  clock.advanceMs(60);
+  for (uint32_t i = 0; i < POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(ticksSeen, 1);
+
+  clock.advanceMs(60);
+  deliveryPointAfterWait();
+  EXPECT_EQ(ticksSeen, 2);
+
+  raiseIrq(0);  // a requested IRQ does not wait for the clock
+  int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(ticksSeen, 3);
 }
 
 TEST_F(Platform, maskedIrqWaitsForItsMaskBit) {

@@ -14,6 +14,7 @@
 #include "terminal/output.h"
 #include "terminal/platform/files.h"
 #include "terminal/port.h"
+#include "terminal/serial.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ const KindWord KIND_WORDS[] = {
     {"GENERIC.SYS", DropFileKind::GenericSys},
 };
 
+// Recognised only after the five classic kinds, and only at the end of the
+// name: the Linux BBSes write it in any case (door32.sys, Door32.Sys).
+constexpr const char DOOR32_WORD[] = "DOOR32.SYS";
+
 }  // namespace
 
 bool recogniseDropFile(const char* dropPath) {
@@ -47,6 +52,11 @@ bool recogniseDropFile(const char* dropPath) {
       callerInfo.nodeNumber[1] = ' ';
       callerInfo.nodeNumber[2] = '\0';
     }
+    return true;
+  }
+  const size_t wordLength = sizeof DOOR32_WORD - 1;
+  if (upper.size() >= wordLength && upper.compare(upper.size() - wordLength, wordLength, DOOR32_WORD) == 0) {
+    callerInfo.dropKind = DropFileKind::Door32Sys;
     return true;
   }
   return false;
@@ -79,7 +89,6 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
 }
 
 int doorStart(const char* dropPath, const char* option) {
-  (void)option;
   setLocalColour(7);
   installSysopHooks();
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
@@ -88,8 +97,13 @@ int doorStart(const char* dropPath, const char* option) {
   if (rc != 0) return rc;
 
   callerTerminal.localMode = std::strchr(callerInfo.connectSpeed, 'L') != nullptr;
-  // A remote caller's port option (PORT:addr:irq or PORT:F:n) is read here by
-  // parsePortParameter, which comes with the serial driver.
+  if (!callerTerminal.localMode) {
+    // Only the option word is searched: a drop-file path such as
+    // /bbs/PORTAL/DOOR.SYS must not be read as a port override.
+    int code = 0;
+    if (parsePortParameter(option, nullptr, &code) != 0) return code;
+    if (serialPort.useFossil) callerInfo.comPort = serialPort.comPort;  // the driver's port number
+  }
 
   clockStart();
   openPort(callerInfo.comPort);

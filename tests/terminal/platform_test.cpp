@@ -1,6 +1,9 @@
 // The emulated PC: the 8259's end-of-interrupt rule, delivery points, the
 // tick on the virtual clock, and the DOS file semantics the door relies on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -130,6 +133,31 @@ TEST_F(Platform, exclusiveCreateAndDenyAll) {
   ASSERT_TRUE(c.open("lock.sem", DosAccess::ReadWrite, DosShare::DenyAll));  // found ignoring case
   EXPECT_FALSE(d.open("LOCK.SEM", DosAccess::ReadWrite, DosShare::DenyAll));
   EXPECT_TRUE(d.open("LOCK.SEM", DosAccess::Read, DosShare::DenyNone));
+}
+
+// "Deny all" is a lock of the fcntl family, the kind a network file system
+// carries to the server, so a node on another machine sees it. flock() would
+// not conflict with this record lock taken by another process.
+TEST_F(Platform, denyAllIsSeenByAnotherProcessAsARecordLock) {
+  DosFile a;
+  ASSERT_TRUE(a.createNew("SHARED.SYS"));
+  a.close();
+  ASSERT_TRUE(a.open("SHARED.SYS", DosAccess::ReadWrite, DosShare::DenyAll));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open("SHARED.SYS", O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    _exit(fd >= 0 && fcntl(fd, F_SETLK, &lock) != 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process got the lock";
+  a.close();
+  DosFile b;
+  EXPECT_TRUE(b.open("SHARED.SYS", DosAccess::ReadWrite, DosShare::DenyAll));  // released with the file
 }
 
 TEST_F(Platform, textStreamsDropCrAndEndAtCtrlZ) {

@@ -47,12 +47,13 @@ class HostBackend : public PcBackend {
     pollfd fds[1];
     int count = 0;
     // A key already known to wait does not end a delay: the wait sleeps on.
-    if (hostConsoleActive() && !keysMayWait_) fds[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
+    bool watchKeys = hostConsoleActive() && !keysMayWait_;
+    if (watchKeys) fds[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
     int timeout = static_cast<int>(untilMs - now);
     // Without descriptors this is a plain sleep; a signal (Ctrl-C, a resize)
     // ends it early, and then the keyboard is asked again, as it should be.
     int ready = poll(fds, static_cast<nfds_t>(count), timeout);
-    if (ready != 0) keysMayWait_ = true;
+    if (ready < 0 || (watchKeys && fds[0].revents != 0)) keysMayWait_ = true;
   }
   void present(const VideoGrid& grid) override { drawGrid(grid); }
   bool takeBreak() override {

@@ -11,7 +11,8 @@
 // - Names of existing files are resolved without regard to case, component by
 //   component, so FORM1.QQQ finds form1.qqq. A file that is created gets the
 //   name exactly as the door spells it.
-// - "Deny all" is an advisory whole-file lock (flock LOCK_EX|LOCK_NB) held while
+// - "Deny all" is an advisory whole-file lock (an open-file-description fcntl
+//   lock, exclusive on a read-write open, shared on a read-only one) held while
 //   the file is open; another "deny all" open of the same file fails at once.
 //   "Deny none" takes no lock. Neither ever waits.
 // - Directory separators "\" and "/" are both accepted.

@@ -20,6 +20,12 @@ bool cursesActive = false;
 SCREEN* hostScreen = nullptr;
 bool sixteenColours = false;
 
+// What the terminal shows, as last handed to curses: a present passes on only
+// the cells that differ, so a key's echo costs one cell, not 2,000.
+VideoCell drawnCells[SCREEN_ROWS][SCREEN_COLUMNS];
+int drawnRows = 0;     // the terminal size the cells were drawn for; 0: none
+int drawnColumns = 0;
+
 // PC colour order (black blue green cyan red magenta brown white) to curses.
 const short PC_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -68,7 +74,11 @@ void startHostConsole() {
   nonl();
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  // No peeking at the keyboard in the middle of an update: curses would cut
+  // the update short and write it in pieces; keys wait for the next turn.
+  typeahead(-1);
   set_escdelay(25);
+  drawnRows = drawnColumns = 0;
   if (has_colors()) {
     start_color();
     sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -94,9 +104,16 @@ void drawGrid(const VideoGrid& grid) {
   if (!cursesActive) return;
   int rows = LINES < SCREEN_ROWS ? LINES : SCREEN_ROWS;
   int columns = COLS < SCREEN_COLUMNS ? COLS : SCREEN_COLUMNS;
+  // A new terminal size (or the first present) redraws every cell.
+  bool all = rows != drawnRows || columns != drawnColumns;
+  drawnRows = rows;
+  drawnColumns = columns;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const VideoCell& cell = grid.cells[r][c];
+      VideoCell& drawn = drawnCells[r][c];
+      if (!all && drawn.character == cell.character && drawn.attribute == cell.attribute) continue;
+      drawn = cell;
       int fg = cell.attribute & 0x0F;
       int bg = (cell.attribute >> 4) & 0x07;
       attr_t attrs = A_NORMAL;
@@ -170,3 +187,5 @@ bool decodeKey(uint16_t& key) {
   }
 }
 
+
+void forgetDrawnGrid() { drawnRows = drawnColumns = 0; }

@@ -11,7 +11,13 @@ struct VideoGrid;
 void startHostConsole();
 void stopHostConsole();
 bool hostConsoleActive();
+// Hands curses the cells that changed since the last call (all of them after
+// start-up or a change of terminal size) and the cursor, then updates the
+// terminal with no look at the keyboard in between. Whoever changes the curses
+// screen otherwise (a cleared screen, a shell run in between) must call
+// forgetDrawnGrid so that the next draw is whole.
 void drawGrid(const VideoGrid& grid);
+void forgetDrawnGrid();
 // One host key as a BIOS key word; false when none or not representable.
 bool decodeKey(uint16_t& key);
 // TALLYKIN_SCREEN_DUMP=<file>: the grid as UTF-8 text, for headless runs.

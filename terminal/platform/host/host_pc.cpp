@@ -51,6 +51,7 @@ class HostBackend : public PcBackend {
   bool takeBreak() override {
     return takeBreakRequest();
   }
+  bool runProgram(const char* path) override { return runOnHostTerminal(path); }
 };
 
 HostBackend hostBackend;

@@ -5,6 +5,8 @@ build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 echo "== idle wait (CPU while waiting for a key, key latency)"
 "$build/bench/idle_wait" "$build/tallykin" "$here/../demo" 5
+echo "== console (ANSI picture beside cat, key to screen beside a raw echo, idle CPU and calls)"
+"$build/bench/console_bench" "$build/tallykin" "$here/../demo" "$build/bench/raw_echo" 60
 echo "== answer files (results screen and a new caller's search, beside cat)"
 "$build/bench/answer_files_bench"
 if [ -x "$build/bench/recfile_bench" ]; then

@@ -8,6 +8,8 @@
 static CallerInfo initialCallerInfo() {
   CallerInfo info{};
   std::strcpy(info.nodeNumber, "  ");
+  info.commType = -1;
+  info.commHandle = -1;
   return info;
 }
 

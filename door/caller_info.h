@@ -10,7 +10,7 @@
 
 #include "terminal/session_flags.h"
 
-enum class DropFileKind : uint8_t { None, PcboardSys, DoorSys, DorinfoDef, CallinfoBbs, GenericSys };
+enum class DropFileKind : uint8_t { None, PcboardSys, DoorSys, DorinfoDef, CallinfoBbs, GenericSys, Door32Sys };
 
 // Text sizes: at most n characters occupy n + 1 bytes.
 constexpr int USER_NAME_MAX = 25;
@@ -23,7 +23,7 @@ constexpr int HHMM_MAX = 5;
 struct CallerInfo {
   DropFileKind dropKind;
   bool pcboardOldLayout;
-  bool textDropFile;          // one of the four text kinds was read
+  bool textDropFile;          // one of the five text kinds was read
   char userName[USER_NAME_MAX + 1];
   char city[CITY_MAX + 1];
   char connectSpeed[SPEED_MAX + 1];  // "Local" in local mode
@@ -44,6 +44,8 @@ struct CallerInfo {
   bool printerOn;
   bool pageBellOn;
   bool callerAlarmOn;
+  int16_t commType;           // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet; -1 other kinds
+  int32_t commHandle;         // DOOR32.SYS line 2: the host's descriptor; -1 none
 };
 
 extern CallerInfo callerInfo;

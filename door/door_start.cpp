@@ -31,6 +31,10 @@ const KindWord KIND_WORDS[] = {
     {"GENERIC.SYS", DropFileKind::GenericSys},
 };
 
+// Recognised only after the five classic kinds, and only at the end of the
+// name: the Linux BBSes write it in any case (door32.sys, Door32.Sys).
+constexpr const char DOOR32_WORD[] = "DOOR32.SYS";
+
 }  // namespace
 
 bool recogniseDropFile(const char* dropPath) {
@@ -47,6 +51,11 @@ bool recogniseDropFile(const char* dropPath) {
       callerInfo.nodeNumber[1] = ' ';
       callerInfo.nodeNumber[2] = '\0';
     }
+    return true;
+  }
+  const size_t wordLength = sizeof DOOR32_WORD - 1;
+  if (upper.size() >= wordLength && upper.compare(upper.size() - wordLength, wordLength, DOOR32_WORD) == 0) {
+    callerInfo.dropKind = DropFileKind::Door32Sys;
     return true;
   }
   return false;

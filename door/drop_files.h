@@ -12,6 +12,9 @@
 //   DOOR_NO_MEMORY (9)   out of memory
 //   DOOR_UNKNOWN_KIND (3) readTextDropFile only: `dropKind` names no text kind
 //
+// On DOOR_UNUSABLE from a text kind, `dropFileProblem` says why in a few
+// words for the sysop ("fewer than 11 lines"); it is empty otherwise.
+//
 // Malformed text drop files are not detected: short, long or misplaced lines
 // give wrong or empty fields, never a crash or a write beyond a field. Every
 // text is cut at its field width.
@@ -164,6 +167,27 @@
 // | 1     |                                        | -                      |
 // | 2     | port line, exact 5 (no speed line)     | comPort                |
 // | 3     | number 5                               | minutesLeftAtStart     |
+//
+// DOOR32.SYS (11 lines, LF or CR LF; further lines ignored). Fewer than 11
+// lines, or a line 1 that is not 0, 1 or 2, is unusable (2). "number" here is
+// the whole line in 32 bits.
+// | Line  | Rule                                   | Goes to                |
+// |-------|----------------------------------------|------------------------|
+// | 1     | number 0-2: 0 local, 1 serial, 2 telnet| commType; 0: comPort 0,|
+// |       |                                        | "Local"; else comPort 1|
+// | 2     | number, or -1 when not a number        | commHandle             |
+// | 3     | text 5 (skipped when local)            | connectSpeed           |
+// | 4     | BBS name; beginning with WWIV: line 9  | -                      |
+// |       | counts seconds                         |                        |
+// | 5     | number, clamped to 16 bits             | userRecordNumber       |
+// | 6     | text 25 (the real name)                | userName               |
+// | 7     | text 25, only when line 6 is empty     | userName               |
+// | 8     | text 5                                 | securityText           |
+// | 9     | number (seconds / 60 for WWIV), clamped| minutesLeftAtStart     |
+// | 10    | number, 1 and above on; or a word,     | ansi (and ansiControl) |
+// |       | ANSI on, anything else off             |                        |
+// | 11    | text 2                                 | nodeNumber             |
+// No time credit goes back through DOOR32.SYS: no BBS reads it back.
 #pragma once
 
 #include <cstdint>
@@ -173,3 +197,6 @@ int readPcboardSys(const char* path);
 
 // Reads the text drop file of the kind in `callerInfo.dropKind`.
 int readTextDropFile(const char* path);
+
+// Why the last text drop file was unusable, for the sysop; "" otherwise.
+extern const char* dropFileProblem;

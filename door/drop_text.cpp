@@ -1,5 +1,5 @@
-// Reader of the four text drop files: DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS
-// and GENERIC.SYS (line tables in drop_files.h).
+// Reader of the five text drop files: DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS,
+// GENERIC.SYS and DOOR32.SYS (line tables in drop_files.h).
 #include <cstdint>
 #include <cstring>
 
@@ -7,6 +7,8 @@
 #include "door/drop_files.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/files.h"
+
+const char* dropFileProblem = "";
 
 namespace {
 
@@ -82,18 +84,37 @@ class LineCursor {
   // gathered in 32 bits and clamped to 16: "99999" minutes left must not
   // wrap to a negative count and end the door at once.
   int16_t takeNumber(int width) {
+    const int32_t value = takeLong(width);
+    if (value > INT16_MAX) return INT16_MAX;
+    if (value < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(value);
+  }
+
+  // The same number in 32 bits, clamped to +-1,000,000,000 (a count of
+  // seconds that a 16-bit field could not hold).
+  int32_t takeLong(int width) {
+    constexpr int32_t LIMIT = 1000000000;
     int i = 0;
     while (i < width && (peek(i) == ' ' || peek(i) == '\t')) ++i;
     bool negative = false;
     if (i < width && (peek(i) == '-' || peek(i) == '+')) negative = peek(i++) == '-';
     int32_t value = 0;
     for (; i < width && peek(i) >= '0' && peek(i) <= '9'; ++i)
-      if (value <= INT16_MAX + 1) value = value * 10 + (peek(i) - '0');
+      value = value < LIMIT / 10 ? value * 10 + (peek(i) - '0') : LIMIT;
     skipLine();
-    if (negative) value = -value;
-    if (value > INT16_MAX) return INT16_MAX;
-    if (value < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(value);
+    return negative ? -value : value;
+  }
+
+  // True when the line holds a number and nothing else but blanks around it.
+  bool holdsNumber() const {
+    int i = 0;
+    while (peek(i) == ' ' || peek(i) == '\t') ++i;
+    if (peek(i) == '-' || peek(i) == '+') ++i;
+    const int first = i;
+    while (peek(i) >= '0' && peek(i) <= '9') ++i;
+    const bool digits = i > first;
+    while (peek(i) == ' ' || peek(i) == '\t') ++i;
+    return digits && peek(i) == 0;
   }
 
   // A one-character line: on when its code differs from N's by an odd number.
@@ -136,7 +157,7 @@ void takePortAndSpeed(LineCursor& lines, int width, bool speedLineFollows) {
 }
 
 // DOOR.SYS: 31 lines, or 52 with the connection facts of lines 38 and 39.
-void readDoorSys(LineCursor& lines) {
+bool readDoorSys(LineCursor& lines) {
   takePortAndSpeed(lines, 5, true);
   lines.skipExact(1);
   lines.takeText(NODE_MAX, callerInfo.nodeNumber);
@@ -158,14 +179,15 @@ void readDoorSys(LineCursor& lines) {
   lines.skipLines(5);
   callerInfo.userRecordNumber = lines.takeNumber(5);
   lines.skipLines(5);
-  if (lineEndCount == DOOR_SYS_SHORT_LINES) return;
+  if (lineEndCount == DOOR_SYS_SHORT_LINES) return true;
   lines.skipLines(6);
   callerInfo.errorCorrected = lines.takeYesNo();
   if (lines.takeYesNo()) callerTerminal.ansiControl = true;
+  return true;
 }
 
 // DORINFOx.DEF: 12 lines.
-void readDorinfoDef(LineCursor& lines) {
+bool readDorinfoDef(LineCursor& lines) {
   lines.skipLines(3);
   takePortAndSpeed(lines, 4, true);
   lines.skipLine();
@@ -181,10 +203,11 @@ void readDorinfoDef(LineCursor& lines) {
   setAnsi((lines.takeNumber(WHOLE_LINE) & 2) != 0);
   lines.takeText(SECURITY_MAX, callerInfo.securityText);
   callerInfo.minutesLeftAtStart = lines.takeNumber(5);
+  return true;
 }
 
 // CALLINFO.BBS: 38 lines.
-void readCallinfoBbs(LineCursor& lines) {
+bool readCallinfoBbs(LineCursor& lines) {
   static const char* const SPEED_CODES[] = {"2400", "300", "1200", "9600", "19200", "Local"};
   lines.takeText(USER_NAME_MAX, callerInfo.userName);
   const int code = lines.peek() - '0';
@@ -212,13 +235,87 @@ void readCallinfoBbs(LineCursor& lines) {
   callerInfo.errorCorrected = lines.takeYesNo();
   lines.skipLines(2);
   lines.takeText(NODE_MAX, callerInfo.nodeNumber);
+  return true;
 }
 
 // GENERIC.SYS: 3 lines; the name comes from the caller later.
-void readGenericSys(LineCursor& lines) {
+bool readGenericSys(LineCursor& lines) {
   lines.skipLine();
   takePortAndSpeed(lines, 5, false);
   callerInfo.minutesLeftAtStart = lines.takeNumber(5);
+  return true;
+}
+
+// Lines of the data, counting a last line that has no line end.
+int lineCount() {
+  return lineEndCount + (cellCount > 0 && !lineEnd[cellCount - 1] ? 1 : 0);
+}
+
+// True when the line begins with `word`, without regard to case.
+bool startsWithWord(const LineCursor& lines, const char* word) {
+  for (int i = 0; word[i] != '\0'; ++i) {
+    int c = lines.peek(i);
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+// DOOR32.SYS: 11 lines; more are accepted and ignored. The hosts disagree on
+// lines 1 and 2 (the comm type and handle), so they are only kept here; which
+// line the caller is on is decided at start-up, where the sysop can override
+// them.
+bool readDoor32Sys(LineCursor& lines) {
+  constexpr int DOOR32_LINES = 11;
+  if (lineCount() < DOOR32_LINES) {
+    dropFileProblem = "fewer than 11 lines";
+    return false;
+  }
+  if (!lines.holdsNumber()) {
+    dropFileProblem = "line 1 (comm type) is not 0, 1 or 2";
+    return false;
+  }
+  const int32_t commType = lines.takeLong(WHOLE_LINE);
+  if (commType < 0 || commType > 2) {
+    dropFileProblem = "line 1 (comm type) is not 0, 1 or 2";
+    return false;
+  }
+  callerInfo.commType = static_cast<int16_t>(commType);
+  callerInfo.commHandle = -1;
+  if (lines.holdsNumber())
+    callerInfo.commHandle = lines.takeLong(WHOLE_LINE);
+  else
+    lines.skipLine();
+  if (commType == 0) {
+    callerInfo.comPort = 0;
+    std::strcpy(callerInfo.connectSpeed, "Local");
+    lines.skipLine();
+  } else {
+    callerInfo.comPort = 1;
+    lines.takeText(SPEED_MAX, callerInfo.connectSpeed);
+  }
+  // One host writes the minutes left as seconds.
+  const bool secondsLeft = startsWithWord(lines, "WWIV");
+  lines.skipLine();
+  callerInfo.userRecordNumber = lines.takeNumber(WHOLE_LINE);
+  lines.takeText(USER_NAME_MAX, callerInfo.userName);
+  if (callerInfo.userName[0] == '\0')
+    lines.takeText(USER_NAME_MAX, callerInfo.userName);
+  else
+    lines.skipLine();
+  lines.takeText(SECURITY_MAX, callerInfo.securityText);
+  int32_t left = lines.takeLong(WHOLE_LINE);
+  if (secondsLeft) left /= 60;
+  callerInfo.minutesLeftAtStart = static_cast<int16_t>(left > INT16_MAX ? INT16_MAX : left < INT16_MIN ? INT16_MIN : left);
+  // 0 ASCII, 1 ANSI and the richer emulations above it; some hosts write words.
+  if (lines.holdsNumber())
+    setAnsi(lines.takeLong(WHOLE_LINE) >= 1);
+  else {
+    setAnsi(startsWithWord(lines, "ANSI"));
+    lines.skipLine();
+  }
+  lines.takeText(NODE_MAX, callerInfo.nodeNumber);
+  return true;
 }
 
 // The door's start time as HH:MM: text drop files carry no logon time.
@@ -237,12 +334,14 @@ void stampLogonTime() {
 
 // Reads the whole file (up to the buffer) in one go, then the kind's lines.
 int readTextDropFile(const char* path) {
-  void (*readKind)(LineCursor&) = nullptr;
+  dropFileProblem = "";
+  bool (*readKind)(LineCursor&) = nullptr;
   switch (callerInfo.dropKind) {
     case DropFileKind::DoorSys: readKind = readDoorSys; break;
     case DropFileKind::DorinfoDef: readKind = readDorinfoDef; break;
     case DropFileKind::CallinfoBbs: readKind = readCallinfoBbs; break;
     case DropFileKind::GenericSys: readKind = readGenericSys; break;
+    case DropFileKind::Door32Sys: readKind = readDoor32Sys; break;
     default: return DOOR_UNKNOWN_KIND;
   }
   DosFile file;
@@ -253,11 +352,14 @@ int readTextDropFile(const char* path) {
     if (n <= 0) break;
     count += n;
   }
-  if (count == 0) return DOOR_UNUSABLE;
+  if (count == 0) {
+    dropFileProblem = "the file is empty";
+    return DOOR_UNUSABLE;
+  }
   splitLines(count);
   callerTerminal.displayOn = true;
   LineCursor lines;
-  readKind(lines);
+  if (!readKind(lines)) return DOOR_UNUSABLE;
   stampLogonTime();
   file.close();
   callerInfo.textDropFile = true;

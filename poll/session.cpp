@@ -20,6 +20,7 @@
 #include "poll/time_credit.h"
 #include "poll/title.h"
 #include "poll/user_day.h"
+#include "terminal/caller_charset.h"
 #include "terminal/output.h"
 
 int16_t sessionOpen;
@@ -138,7 +139,11 @@ int tallykinMain(int argc, char** argv) {
   // The tick watchdog's inactivity limits (2 minutes to the warning, 3 to the
   // disconnection) are set here once the watchdog exists.
   if (argc < 2) return 0;
-  int rc = doorStart(argv[1], argc == 3 ? argv[2] : nullptr);
+  // The host words come in the two places after the drop file.
+  int words = argc - 2 < 2 ? argc - 2 : 2;
+  int rc = selectCallerCharset(argv + 2, words, std::getenv("TALLYKIN_CHARSET"));
+  if (rc != 0) return rc;
+  rc = doorStart(argv[1], argc == 3 ? argv[2] : nullptr);
   if (rc != 0) {
     sessionOpen = 0;
     return rc;

@@ -14,7 +14,9 @@ extern int16_t sessionOpen;
 extern char dropDirectory[DROP_DIRECTORY_MAX + 1];
 
 // The door's main: argument 1 the drop file, argument 2 the optional port
-// option. Returns the exit status: a DoorStartResult on failure, else 0.
+// option; arguments 2 and 3 may also hold the host word CHARSET:<set>
+// (caller_charset.h). Returns the exit status: a DoorStartResult on failure
+// (7 for a charset it does not know), else 0.
 int tallykinMain(int argc, char** argv);
 
 void runSession();

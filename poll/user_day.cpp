@@ -15,7 +15,12 @@ const char USER_DAY_FILE[] = "tallykin.dat";
 const char USER_DAY_LOCK[] = "tallykin.lck";
 
 IndexedRecordFile& userDayFile() {
+  // A tallykin.dat of another shape (copied from elsewhere, restored wrong)
+  // would have the library copy its records into 32-byte buffers; it is
+  // refused at open and counts as unusable.
   static IndexedRecordFile file("", USER_DAY_FILE);
+  static const bool shaped = (file.expectShape(USER_DAY_RECORD_SIZE, USER_DAY_KEY_SIZE), true);
+  (void)shaped;
   return file;
 }
 

@@ -145,6 +145,7 @@ struct DbFile {
   DbBuffer* nodeB = nullptr;
   DbBuffer* nodeC = nullptr;
   DbHeader info;  // the header fields; encoded into `header` before every header write
+  struct DbJournal* journal = nullptr;  // rollback journal (dbjournal.h), made when first needed
 };
 
 // ---------------------------------------------------------------- globals of the index
@@ -156,12 +157,22 @@ extern uint16_t dbAddedSlot;
 // ---------------------------------------------------------------- create, open, close
 // Creates (or replaces) the file named by merging fileName with directory and
 // leaves it open. Codes: 24, 29 (path too long), 23/22/18/27 (descriptor), 5
-// (cannot create), 4/7 (header write). On failure everything is released and
-// the result is null; a file already created stays on disk.
+// (cannot create), 4/7 (header write). The new file is written in full under
+// the path with ".new" added and then renamed into place, so a failure leaves
+// the old file (or none) where it was, never an empty or half-written one.
+// On failure everything is released and the result is null.
 DbFile* dbCreate(const char* directory, const char* fileName, const char* descriptor);
-// Opens an existing file. Codes: 24, 29, 1 (cannot open), 2/3 (header read;
-// 3 for an empty file), 19 (version), 18 (bad header), 27 (not an index file).
-DbFile* dbOpen(const char* directory, const char* fileName);
+// The record and key lengths a caller's buffers are made for.
+struct DbShape {
+  uint16_t recordLength;
+  uint16_t keyLength;
+};
+// Opens an existing file, first undoing a change that a killed process left
+// half-made (dbjournal.h). Codes: 24, 29, 1 (cannot open), 2/3 (header read;
+// 3 for an empty file), 19 (version), 18 (bad header, or not of the
+// `expected` shape when one is given), 27 (not an index file), 4 (a journal
+// that could not be played back; it stays for the next open).
+DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expected = nullptr);
 // Writes the header, closes the file, releases the record. Always null. When
 // the header write fails the file stays open and allocated (dbError set);
 // otherwise dbError is 0 and the record is gone.

@@ -6,6 +6,7 @@
 #include "recfile/dbformat.h"
 #include "recfile/dbinternal.h"
 #include "recfile/dbio.h"
+#include "recfile/dbjournal.h"
 
 DbHeader dbDecodeHeader(const uint8_t* b) {
   DbHeader h;
@@ -165,6 +166,7 @@ void dbWriteBlock(DbFile* file, DbBuffer* buffer) {
     dbError = DB_INVALID_BLOCK;
     return;
   }
+  if (!dbJournalBlock(file, buffer->block)) return;
   int32_t n = dbOsWriteAt(file->fileHandle, offset, buffer->data, buffer->length);
   if (n != buffer->length) dbError = DB_WRITE_ERROR;
 }
@@ -221,9 +223,9 @@ void dbExtendFile(DbFile* file) {
     putU32(node->data + FREE_NEXT, h.freeListHead);
     h.freeListHead = h.blockCount;
   }
+  // The header reaches the disk at the end of the add that needed the block;
+  // until then the journal holds the old one.
   dbWriteBlock(file, node);
-  if (dbError) return;
-  dbWriteHeader(file);
 }
 
 void dbAllocBlock(DbFile* file, DbBuffer* buffer) {

@@ -14,6 +14,7 @@
 
 #include "recfile/db.h"
 #include "recfile/dbinternal.h"
+#include "recfile/dbjournal.h"
 
 namespace {
 
@@ -241,6 +242,11 @@ void dbDelete(DbFile* file) {
     dbError = DB_NO_CURRENT;
     return;
   }
+  if (!dbBeginChange(file)) {
+    node->block = 0;
+    node->slot = 0;
+    return;
+  }
   bool replaced = false;
   do {
     // The current block came from an earlier read; check it like a fresh one.
@@ -269,6 +275,7 @@ void dbDelete(DbFile* file) {
     }
     if (dbError) break;
     dbWriteHeader(file);
+    dbEndChange(file);  // the deletion is complete (or undone) before the step below
     if (dbError) break;
     if (replaced) {
       // The predecessor now stands in the inner block: step onto it.
@@ -280,6 +287,7 @@ void dbDelete(DbFile* file) {
       }
     }
   } while (false);
+  dbEndChange(file);  // a failure before the header write: undone
   file->nodeA->block = 0;
   file->nodeA->slot = 0;
 }

@@ -84,3 +84,17 @@ bool dbOsClose(int16_t handle) {
   table()[static_cast<size_t>(handle)].reset();
   return ok;
 }
+
+bool dbOsTruncate(int16_t handle, uint32_t length) {
+  DosFile* file = lookUp(handle);
+  return file && file->truncate(length);
+}
+
+int64_t dbOsSize(int16_t handle) {
+  DosFile* file = lookUp(handle);
+  return file ? file->size() : -1;
+}
+
+bool dbOsRemove(const char* path) { return dosDelete(path); }
+
+bool dbOsRename(const char* from, const char* to) { return dosRename(from, to); }

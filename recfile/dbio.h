@@ -14,6 +14,10 @@ int16_t dbOsOpen(const char* path);    // existing file, read and write, deny no
 int32_t dbOsReadAt(int16_t handle, uint32_t offset, void* buffer, uint32_t count);
 int32_t dbOsWriteAt(int16_t handle, uint32_t offset, const void* buffer, uint32_t count);
 bool dbOsClose(int16_t handle);  // false when the close reported an error
+bool dbOsTruncate(int16_t handle, uint32_t length);  // sets the file's length
+int64_t dbOsSize(int16_t handle);                    // -1 on error
+bool dbOsRemove(const char* path);                   // false when nothing was removed
+bool dbOsRename(const char* from, const char* to);   // replaces an existing `to`
 
 struct DbIoCounters {
   uint64_t reads = 0;

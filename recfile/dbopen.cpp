@@ -1,10 +1,12 @@
 // Creating, opening and closing a file: the DbFile record and its buffers.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "recfile/db.h"
 #include "recfile/dbinternal.h"
 #include "recfile/dbio.h"
+#include "recfile/dbjournal.h"
 
 namespace {
 
@@ -63,19 +65,33 @@ DbFile* dbCreate(const char* directory, const char* fileName, const char* descri
   dbInitHeader(header);
   if (dbError) return abandon(file);
   file->info = header;
-  file->fileHandle = dbOsCreate(file->path);
+  // The new file is made complete under a name of its own and then renamed
+  // over the old one, so that no failure or kill leaves an empty or
+  // half-written file under the real name. A journal left for the old file
+  // would otherwise be played back into the new one.
+  dbRemoveJournal(file->path);
+  char building[DB_PATH_CAPACITY + 4];
+  std::snprintf(building, sizeof building, "%s.new", file->path);
+  file->fileHandle = dbOsCreate(building);
   if (file->fileHandle < 0) {
     dbError = DB_NOT_CREATED;
     return abandon(file);
   }
   file->isOpen = 1;
-  if (header.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) return abandon(file);
+  if (header.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) {
+    dbOsRemove(building);
+    return abandon(file);
+  }
   dbWriteHeader(file);
-  if (dbError) return abandon(file);
+  if (!dbError && !dbOsRename(building, file->path)) dbError = DB_NOT_CREATED;
+  if (dbError) {
+    dbOsRemove(building);
+    return abandon(file);
+  }
   return file;
 }
 
-DbFile* dbOpen(const char* directory, const char* fileName) {
+DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expected) {
   dbError = DB_NO_ERROR;
   DbFile* file = newFile(directory, fileName);
   if (!file) return nullptr;
@@ -85,12 +101,19 @@ DbFile* dbOpen(const char* directory, const char* fileName) {
     return abandon(file);
   }
   file->isOpen = 1;
+  // A change that a killed process left half-made is undone first.
+  if (!dbRecoverJournal(file)) return abandon(file);
   dbReadBlock(file, 0, file->header);
   if (dbError) return abandon(file);
   file->info = dbDecodeHeader(file->header->data);
   // Checked before the node buffers are sized from it.
   dbCheckHeader(file->info);
   if (dbError) return abandon(file);
+  if (expected && (file->info.recordLength != expected->recordLength ||
+                   file->info.keyLength != expected->keyLength)) {
+    dbError = DB_INVALID_HEADER;
+    return abandon(file);
+  }
   if (file->info.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) return abandon(file);
   return file;
 }
@@ -98,8 +121,12 @@ DbFile* dbOpen(const char* directory, const char* fileName) {
 DbFile* dbClose(DbFile* file) {
   dbCheckFile(file);
   if (dbError) return nullptr;
-  dbWriteHeader(file);
-  if (dbError) return nullptr;
+  // After a rollback that could not be written the journal holds the change
+  // and the next open undoes it; nothing more is written now.
+  if (!(file->journal && file->journal->stuck)) {
+    dbWriteHeader(file);
+    if (dbError) return nullptr;
+  }
   // The header has been written whole. A close the system reports as failed
   // is not turned into a code: a set dbError after dbClose must keep meaning
   // that the file is still open and the record still the caller's.
@@ -110,6 +137,7 @@ DbFile* dbClose(DbFile* file) {
 
 void dbFreeFile(DbFile* file) {
   if (!file) return;
+  dbCloseJournal(file);
   dbFreeBuffer(file->header);
   for (DbBuffer* b = file->nodeA; b;) b = dbFreeBuffer(b);
   dbFreeBuffer(file->nodeB);

@@ -8,6 +8,7 @@
 
 #include "recfile/db.h"
 #include "recfile/dbinternal.h"
+#include "recfile/dbjournal.h"
 
 uint32_t dbFoundBlock = 0;
 uint16_t dbFoundSlot = 0;
@@ -247,7 +248,10 @@ void dbSplit(DbFile* file) {
 
 uint32_t dbAdd(DbFile* file, const void* record, int16_t /*length*/) {
   if (!dbCheckIndexFile(file)) return 0;
-  dbInsert(file, record);
+  if (dbBeginChange(file)) {
+    dbInsert(file, record);
+    dbEndChange(file);  // a failed add is undone, its record count too
+  }
   uint32_t number = 0;
   if (!dbError)
     number = (dbAddedBlock - 1u) * file->info.entriesPerBlock + dbAddedSlot;

@@ -81,6 +81,11 @@ void RecordFile::setNames(const char* dir, const char* name, int16_t type) {
   fileType = type;
 }
 
+void RecordFile::expectShape(int16_t recordLength, int16_t keyLength) {
+  shaped_ = recordLength > 0 && keyLength > 0;
+  shape_ = {static_cast<uint16_t>(recordLength), static_cast<uint16_t>(keyLength)};
+}
+
 int16_t RecordFile::create(int16_t recordLength, int16_t blockSize, int16_t base,
                            int16_t keyLength, int16_t attributeLength, int16_t dupsKeyword) {
   char descriptor[DESCRIPTOR_CAPACITY];
@@ -89,6 +94,10 @@ int16_t RecordFile::create(int16_t recordLength, int16_t blockSize, int16_t base
   if (result != 0) return result;
   if (namesTooLong_) {
     dbError = DB_INVALID_NAME;
+    return code();
+  }
+  if (shaped_ && (recordLength != shape_.recordLength || keyLength != shape_.keyLength)) {
+    dbError = DB_INVALID_HEADER;
     return code();
   }
   handle = dbCreate(directory, fileName, descriptor);
@@ -122,7 +131,7 @@ int16_t RecordFile::open() {
     dbError = DB_INVALID_NAME;
     return code();
   }
-  handle = dbOpen(directory, fileName);
+  handle = dbOpen(directory, fileName, shaped_ ? &shape_ : nullptr);
   return handle ? 0 : code();
 }
 

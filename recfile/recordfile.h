@@ -71,6 +71,12 @@ class RecordFile {
 
   // Copies the names (refusing texts that do not fit) and sets the type.
   void setNames(const char* directory, const char* fileName, int16_t fileType);
+  // Declares the record and key lengths of the caller's buffers. From then on
+  // open refuses a file of another shape and create one of another shape,
+  // both with -1018 "DB-Invalid File Header", so the library never copies
+  // more bytes than the caller's buffers hold. A caller that passes fixed
+  // buffers should always declare them.
+  void expectShape(int16_t recordLength, int16_t keyLength);
   int16_t open();  // 0 at once when already open
   void close();
   uint32_t recordNumber();  // of the current record, 0 if none
@@ -93,6 +99,8 @@ class RecordFile {
 
  private:
   bool namesTooLong_ = false;
+  bool shaped_ = false;
+  DbShape shape_{};
 };
 
 class IndexedRecordFile : public RecordFile {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "terminal/session_flags.h"
+#include "terminal/caller_charset.h"
 #include "terminal/output.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/serial.h"
@@ -66,9 +67,11 @@ int localKeyPoll() {
 uint16_t pollLocalKey() { return localKeyPoll() ? lastLocalKey : 0; }
 
 uint16_t pollRemoteKey() {
-  if (receiveCount() == 0) return 0;
+  if (!callerByteWaiting()) return 0;
   keySource = 2;
-  uint8_t byte = receiveChar();
+  uint8_t byte;
+  // A UTF-8 caller's character may still be on its way: no key yet.
+  if (!receiveCallerChar(byte)) return 0;
   if (!remoteNulPending) {
     if (byte == 0) {
       remoteNulPending = 1;

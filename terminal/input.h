@@ -6,7 +6,8 @@
 // extended local key that the sysop's hot-key handler did not take is its
 // keyboard word (scan code * 256). A caller's NUL followed by any byte but 0Eh
 // is a two-byte key and gives 13 (Enter); NUL 0Eh gives nothing and keeps
-// waiting for the second byte.
+// waiting for the second byte. A caller's bytes are taken in the caller's
+// charset (caller_charset.h): keys are CP437 whatever the caller's terminal.
 //
 // Every wait loop ends when sessionEnded is set; the partial line stays in
 // the buffer and the callers test sessionEnded afterwards. Main flow only.

@@ -2,8 +2,8 @@
 #include "terminal/output.h"
 
 #include "terminal/session_flags.h"
+#include "terminal/caller_charset.h"
 #include "terminal/console.h"
-#include "terminal/serial.h"
 
 const char* const COLOUR_SEQUENCES[COLOUR_COUNT] = {
     "\x1b[0m",       "\x1b[34;40;40m", "\x1b[0;32;40m", "\x1b[0;36;40m", "\x1b[0;31;40m", "\x1b[0;35;40m",
@@ -25,12 +25,12 @@ void localDirect(const char* text) {
 
 void printText(const char* text) {
   if (callerTerminal.displayOn) localDirect(text);
-  if (!remoteOff) sendString(text);
+  if (!remoteOff) sendCallerText(text);
 }
 
 void printAnsi(const char* text) {
   if (callerTerminal.displayOn) consoleWrite(text);
-  if (!remoteOff) sendString(text);
+  if (!remoteOff) sendCallerText(text);
 }
 
 void printLocal(const char* text) {
@@ -39,7 +39,7 @@ void printLocal(const char* text) {
 
 void printChar(uint8_t ch) {
   if (callerTerminal.displayOn) localPutChar(ch);
-  sendChar(ch);
+  sendCallerChar(ch);
 }
 
 void newLine() { printText("\r\n"); }
@@ -62,7 +62,7 @@ void clearScreen() {
   if (callerTerminal.ansiControl) {
     printAnsi(CLEAR_SEQUENCE);
   } else {
-    if (!remoteOff) sendString(FORM_FEED);
+    if (!remoteOff) sendCallerText(FORM_FEED);
     consoleWrite(CLEAR_SEQUENCE);
   }
 }

@@ -8,7 +8,9 @@
 //   printChar   local by direct writes when displayOn; remote through sendChar
 //               (which sends nothing in local mode or without an active port)
 // The local copy of printText and printChar never interprets escape
-// sequences; printAnsi exists for text that holds them.
+// sequences; printAnsi exists for text that holds them. What goes to the
+// caller is in the caller's charset (caller_charset.h); the local copy is
+// always CP437.
 //
 // Colours: the door's colour numbers 0-17 are at once the local attribute and
 // an index into COLOUR_SEQUENCES, the ANSI sequence for the caller:

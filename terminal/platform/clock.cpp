@@ -27,7 +27,7 @@ void delayMs(uint32_t milliseconds) {
     uint64_t next = nextTickDueMs();
     // idle() may return early on input; a delay does not end for a key.
     b.idle(next < end ? next : end);
-    deliveryPoint();
+    deliveryPointAfterWait();
   }
 }
 

@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,12 +20,30 @@ namespace {
 // Counts one write towards the injected fault; true when this one must fail.
 bool writeFaultDue() {
   if (fileFaults.failWriteAt <= 0) return false;
-  return --fileFaults.failWriteAt == 0;
+  if (--fileFaults.failWriteAt != 0) return false;
+  if (fileFaults.onFault) fileFaults.onFault();
+  return true;
 }
 
 bool flushFaultDue() {
   if (fileFaults.failFlushAt <= 0) return false;
   return --fileFaults.failFlushAt == 0;
+}
+
+// "Deny all" as a whole-file lock on the open file description, never
+// waiting. Not flock(): on NFSv4 it has been seen not to reach the server,
+// and on SMB before Linux 5.5 it is not propagated at all, so two machines
+// sharing the door folder could both hold the file. An open-file-description
+// lock conflicts between two opens in one process too, as flock did. A
+// read-only descriptor can only take a shared lock, which still keeps out
+// every read-write "deny all" open.
+bool lockWholeFile(int fd, DosAccess access) {
+  struct flock lock {};
+  lock.l_type = access == DosAccess::ReadWrite ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace
@@ -55,7 +72,7 @@ bool DosFile::open(const char* path, DosAccess access, DosShare share) {
     ::close(fd);
     return false;
   }
-  if (share == DosShare::DenyAll && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (share == DosShare::DenyAll && !lockWholeFile(fd, access)) {
     ::close(fd);
     return false;
   }
@@ -145,6 +162,12 @@ int64_t DosFile::size() const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+bool DosFile::truncate(uint64_t length) {
+  if (fd_ < 0) return false;
+  ++systemCalls;
+  return ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 
 bool DosFile::flush() {

@@ -11,7 +11,8 @@
 // - Names of existing files are resolved without regard to case, component by
 //   component, so FORM1.QQQ finds form1.qqq. A file that is created gets the
 //   name exactly as the door spells it.
-// - "Deny all" is an advisory whole-file lock (flock LOCK_EX|LOCK_NB) held while
+// - "Deny all" is an advisory whole-file lock (an open-file-description fcntl
+//   lock, exclusive on a read-write open, shared on a read-only one) held while
 //   the file is open; another "deny all" open of the same file fails at once.
 //   "Deny none" takes no lock. Neither ever waits.
 // - Directory separators "\" and "/" are both accepted.
@@ -63,6 +64,8 @@ class DosFile {
   int64_t tell() const;   // -1 on error
   int64_t size() const;   // -1 on error
   bool flush();           // forces written data to the disk (fdatasync)
+  // Sets the file's length to `length` bytes (ftruncate). False on error.
+  bool truncate(uint64_t length);
 
   // Number of system calls made through DosFile objects since program start;
   // benchmarks report it per operation.
@@ -129,9 +132,12 @@ bool dosRename(const char* from, const char* to);  // replaces an existing `to`
 std::vector<std::string> dosFindFiles(const char* pattern);
 
 // Test seam: when failWriteAt is N > 0, the Nth write from now fails (returns
-// -1 without writing). Reset by the tests.
+// -1 without writing). When the fault falls due, onFault is called first if
+// set: a test that ends the process there sees what a kill just before that
+// write leaves on disk. Reset by the tests.
 struct FileFaults {
   int failWriteAt = 0;
   int failFlushAt = 0;
+  void (*onFault)() = nullptr;
 };
 extern FileFaults fileFaults;

@@ -26,7 +26,7 @@ bool keyWaiting() {
 void idleOnce() {
   presentScreen();
   pcBackend().idle(nextTickDueMs());
-  deliveryPoint();
+  deliveryPointAfterWait();
 }
 
 }  // namespace

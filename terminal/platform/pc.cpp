@@ -61,6 +61,7 @@ uint64_t tickBaseMs = 0;
 uint64_t ticksRaised = 0;
 uint32_t biosTicks = 0;
 bool delivering = false;  // guards the catch-up loop, not nested IRQs
+uint32_t pointsUntilClockRead = 0;
 
 void ignoreInterrupt(Regs&) {}
 
@@ -130,6 +131,7 @@ void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
+  pointsUntilClockRead = 0;
 }
 
 InterruptHandler getVector(uint8_t vector) { return vectors[vector]; }
@@ -202,12 +204,14 @@ void raiseIrq(int irq) {
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
 void deliveryPoint() {
-  if (!interruptFlag || delivering) {
+  if (!interruptFlag || delivering || pointsUntilClockRead > 0) {
     // With interrupts off nothing is taken; within the catch-up loop below,
-    // a nested point only serves IRQs already requested.
-    if (interruptFlag) deliverIrqs();
+    // and between clock reads, a point only serves IRQs already requested.
+    if (interruptFlag && !delivering) --pointsUntilClockRead;
+    if (interruptFlag && pic.request) deliverIrqs();
     return;
   }
+  pointsUntilClockRead = backend->clockIsCheap() ? 0 : POINTS_PER_CLOCK_READ - 1;
   delivering = true;
   uint64_t due = ticksDueNow();
   if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
@@ -225,6 +229,11 @@ void deliveryPoint() {
   delivering = false;
 }
 
+void deliveryPointAfterWait() {
+  pointsUntilClockRead = 0;
+  deliveryPoint();
+}
+
 uint32_t biosTickCount() { return biosTicks; }
 
 void resetPc() {
@@ -236,6 +245,7 @@ void resetPc() {
   ticksRaised = 0;
   biosTicks = 0;
   delivering = false;
+  pointsUntilClockRead = 0;
   resetVideo();
   resetKeyboard();
   dosConsole().reset();

@@ -94,7 +94,18 @@ void detachIoDevice(IoDevice* device);
 void raiseIrq(int irq);
 
 // Takes what is due: ticks of the clock, pending Ctrl-Break, device IRQs.
+// Requested IRQs are taken at every point. The clock and Ctrl-Break are
+// looked at every point when the backend's clock is cheap (the virtual clock
+// of the tests, so timings there are exact), and otherwise at every
+// POINTS_PER_CLOCK_READ-th point and at the point after every wait: a host
+// clock read is a call into the kernel's time page that costs more than the
+// whole service it would precede, and output passes several points per byte.
+// A tick is then taken at most that many points late, microseconds of work.
 void deliveryPoint();
+// The point that follows a wait (idling, a delay): reads the clock whatever
+// it costs, since time has passed.
+void deliveryPointAfterWait();
+constexpr uint32_t POINTS_PER_CLOCK_READ = 64;
 
 // What the host (or the simulation) provides under the PC.
 class PcBackend {
@@ -102,6 +113,8 @@ class PcBackend {
   virtual ~PcBackend() = default;
   // Milliseconds on a monotonic clock; the tick is derived from it.
   virtual uint64_t monotonicMs() = 0;
+  // True when monotonicMs costs no more than a memory read (a virtual clock).
+  virtual bool clockIsCheap() const { return false; }
   virtual void wallClock(DosDate& date, DosTime& time) = 0;
   // The next key word (scan code << 8 | character), or false when none waits.
   virtual bool readKey(uint16_t& key) = 0;

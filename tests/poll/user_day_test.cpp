@@ -2,13 +2,16 @@
 // again at the end, and a tallykin.dat that cannot be used is never replaced.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "door/caller_info.h"
 #include "poll/user_day.h"
+#include "recfile/db.h"
 #include "recfile/recordfile.h"
+#include "terminal/platform/files.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -107,6 +110,45 @@ TEST_F(UserDayRecordFile, damagedFileIsReportedAndNeverReplaced) {
   EXPECT_EQ(day.close(), 0);  // nothing is written
   EXPECT_EQ(readFile("tallykin.dat"), junk);
   EXPECT_FALSE(fileExists("tallykin.lck"));
+}
+
+// A sound record file of another shape would have the library copy its
+// records into the holder's 32-byte buffers: it is as unusable as a damaged one.
+TEST_F(UserDayRecordFile, fileOfAnotherShapeIsReportedAndNeverReplaced) {
+  for (const char* descriptor : {"IDX ,REC=64,KEY=26,NODUPS", "IDX ,REC=32,KEY=20,NODUPS"}) {
+    SCOPED_TRACE(descriptor);
+    std::filesystem::remove("tallykin.dat");
+    DbFile* f = dbCreate("", "tallykin.dat", descriptor);
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> record(f->info.recordLength, 0x41);
+    std::memcpy(record.data(), "JANE DOE", 9);
+    dbAdd(f, record.data(), 0);
+    dbClose(f);
+    const std::string before = readFile("tallykin.dat");
+    pc->typeKeys("\r");
+    UserDay day;
+    EXPECT_EQ(day.load("JANE DOE"), -2);
+    EXPECT_NE(pc->localScreen().find("[tallykin.dat]!"), std::string::npos);
+    day.current.credits = 10;
+    EXPECT_EQ(day.close(), 0);  // nothing is written
+    EXPECT_EQ(readFile("tallykin.dat"), before);
+  }
+}
+
+// A new tallykin.dat appears whole or not at all: a full disk at its first
+// write leaves no empty file behind to block the daily cap.
+TEST_F(UserDayRecordFile, fileThatCannotBeWrittenIsNotLeftBehind) {
+  fileFaults.failWriteAt = 2;  // the lock file's byte, then the new file's header
+  pc->typeKeys("\r");
+  UserDay day;
+  EXPECT_EQ(day.load("JANE DOE"), -2);
+  fileFaults = FileFaults{};
+  EXPECT_FALSE(fileExists("tallykin.dat"));
+  EXPECT_FALSE(fileExists("tallykin.dat.new"));
+  day.current.credits = 10;
+  EXPECT_EQ(day.close(), 0);
+  EXPECT_EQ(day.load("JANE DOE"), 1);  // the next session creates it
+  EXPECT_EQ(readFile("tallykin.dat").size(), 512u);
 }
 
 TEST_F(UserDayRecordFile, lockHeldAtLoadMeansNothingIsWrittenAtClose) {

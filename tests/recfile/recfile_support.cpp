@@ -1,5 +1,6 @@
 #include "tests/recfile/recfile_support.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -14,9 +15,10 @@ void RecfileTest::SetUp() {
   std::string name = std::string("tallykin-recfile-") + info->test_suite_name() + "-" + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  scratch_ = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(scratch_);
-  std::filesystem::create_directories(scratch_);
+  // A folder of its own even when another build runs the same test.
+  std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  scratch_ = pattern;
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(scratch_);
   dbError = DB_NO_ERROR;

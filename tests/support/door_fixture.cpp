@@ -14,6 +14,7 @@
 #include "poll/session_state.h"
 #include "poll/settings.h"
 #include "poll/time_credit.h"
+#include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
@@ -27,6 +28,7 @@ void resetDoorGlobals() {
   resetConsole();
   resetInput();
   resetSerialPort();
+  resetCallerCharset();
   resetStatusLine();
   resetHotKeys();
   resetTickWatchdog();

@@ -1,9 +1,13 @@
 // The emulated PC: the 8259's end-of-interrupt rule, delivery points, the
 // tick on the virtual clock, and the DOS file semantics the door relies on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "terminal/platform/block_reader.h"
@@ -61,6 +65,44 @@ TEST_F(Platform, cliHoldsDeliveryUntilSti) {
   EXPECT_GE(ticksSeen, 1);
 }
 
+// A host clock costs a call: it is read once per interval of delivery points
+// and at the point after a wait, and a tick that fell due meanwhile still
+// comes within one interval.
+class CostlyClockPc : public SimPc {
+ public:
+  bool clockIsCheap() const override { return false; }
+  uint64_t monotonicMs() override {
+    ++reads;
+    return SimPc::monotonicMs();
+  }
+  uint64_t reads = 0;
+};
+
+TEST_F(Platform, costlyClockIsReadOncePerIntervalAndAfterEveryWait) {
+  auto costly = std::make_unique<CostlyClockPc>();
+  CostlyClockPc& clock = *costly;
+  pc = std::move(costly);
+  setVector(VEC_TIMER, countingTick);
+  constexpr uint8_t UNUSED_VECTOR = 0x60;
+  Regs r;
+  clock.reads = 0;
+  for (uint32_t i = 0; i < 100 * POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  EXPECT_LE(clock.reads, 101u);
+  EXPECT_EQ(ticksSeen, 0);
+
+  clock.advanceMs(60);
+  for (uint32_t i = 0; i < POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(ticksSeen, 1);
+
+  clock.advanceMs(60);
+  deliveryPointAfterWait();
+  EXPECT_EQ(ticksSeen, 2);
+
+  raiseIrq(0);  // a requested IRQ does not wait for the clock
+  int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(ticksSeen, 3);
+}
+
 TEST_F(Platform, maskedIrqWaitsForItsMaskBit) {
   setVector(VEC_TIMER, countingTick);
   outb(PIC_MASK, inb(PIC_MASK) | 0x01);
@@ -91,6 +133,31 @@ TEST_F(Platform, exclusiveCreateAndDenyAll) {
   ASSERT_TRUE(c.open("lock.sem", DosAccess::ReadWrite, DosShare::DenyAll));  // found ignoring case
   EXPECT_FALSE(d.open("LOCK.SEM", DosAccess::ReadWrite, DosShare::DenyAll));
   EXPECT_TRUE(d.open("LOCK.SEM", DosAccess::Read, DosShare::DenyNone));
+}
+
+// "Deny all" is a lock of the fcntl family, the kind a network file system
+// carries to the server, so a node on another machine sees it. flock() would
+// not conflict with this record lock taken by another process.
+TEST_F(Platform, denyAllIsSeenByAnotherProcessAsARecordLock) {
+  DosFile a;
+  ASSERT_TRUE(a.createNew("SHARED.SYS"));
+  a.close();
+  ASSERT_TRUE(a.open("SHARED.SYS", DosAccess::ReadWrite, DosShare::DenyAll));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open("SHARED.SYS", O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    _exit(fd >= 0 && fcntl(fd, F_SETLK, &lock) != 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process got the lock";
+  a.close();
+  DosFile b;
+  EXPECT_TRUE(b.open("SHARED.SYS", DosAccess::ReadWrite, DosShare::DenyAll));  // released with the file
 }
 
 TEST_F(Platform, textStreamsDropCrAndEndAtCtrlZ) {

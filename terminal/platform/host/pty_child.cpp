@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,6 +123,46 @@ bool PtyChild::waitFor(const std::string& text, int timeoutMs) {
     uint64_t now = nowMs();
     if (now >= end) return false;
     readSome(static_cast<int>(end - now));
+  }
+}
+
+bool PtyChild::waitForRaw(const std::string& bytes, int timeoutMs) {
+  uint64_t end = nowMs() + static_cast<uint64_t>(timeoutMs);
+  for (;;) {
+    size_t at = output_.find(bytes, searchFrom_);
+    if (at != std::string::npos) {
+      searchFrom_ = at + bytes.size();
+      return true;
+    }
+    // A match may straddle what has come and what is still to come.
+    if (output_.size() >= bytes.size()) searchFrom_ = std::max(searchFrom_, output_.size() - bytes.size() + 1);
+    uint64_t now = nowMs();
+    if (now >= end) return false;
+    readSome(static_cast<int>(end - now));
+  }
+}
+
+bool PtyChild::waitForBytes(size_t count, int timeoutMs) {
+  uint64_t end = nowMs() + static_cast<uint64_t>(timeoutMs);
+  while (output_.size() <= count) {
+    uint64_t now = nowMs();
+    if (now >= end) return false;
+    readSome(static_cast<int>(end - now));
+  }
+  return true;
+}
+
+bool PtyChild::readToEnd(int timeoutMs) {
+  uint64_t end = nowMs() + static_cast<uint64_t>(timeoutMs);
+  for (;;) {
+    uint64_t now = nowMs();
+    if (now >= end) return false;
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(end - now)) <= 0) continue;
+    char buffer[65536];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return true;  // EIO: the last holder of the terminal is gone
+    output_.append(buffer, static_cast<size_t>(n));
   }
 }
 

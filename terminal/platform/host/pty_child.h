@@ -29,6 +29,13 @@ class PtyChild {
   // Collects output for up to `timeoutMs`; true as soon as `text` has appeared
   // after the point of the last successful waitFor.
   bool waitFor(const std::string& text, int timeoutMs);
+  // Like waitFor on the raw bytes, escape sequences and all, looking only at
+  // what arrived since the last successful wait: for timing large outputs.
+  bool waitForRaw(const std::string& bytes, int timeoutMs);
+  // Collects output until more than `count` bytes have come in all.
+  bool waitForBytes(size_t count, int timeoutMs);
+  // Collects output until the program has closed the terminal (it ended).
+  bool readToEnd(int timeoutMs);
   void drain(int ms);                        // collect output for a while
   int waitExit(int timeoutMs);               // exit status, -1 on time-out
   pid_t pid() const { return pid_; }

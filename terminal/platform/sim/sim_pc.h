@@ -65,6 +65,7 @@ class SimPc : public PcBackend, public SerialLine {
 
   // PcBackend
   uint64_t monotonicMs() override { return nowMs_; }
+  bool clockIsCheap() const override { return true; }
   void wallClock(DosDate& date, DosTime& time) override;
   bool readKey(uint16_t& key) override;
   void idle(uint64_t untilMs) override;

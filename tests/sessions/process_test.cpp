@@ -128,9 +128,10 @@ TEST_F(Process, sysopChatsShellsOutAndEndsTheDoor) {
   door.send("\x1b");  // a lone Esc ends the chat
   ASSERT_TRUE(door.waitFor("Sysop chat ended.", 5000)) << door.output();
   door.send("\x1b[15~");  // F5
-  ASSERT_TRUE(door.waitFor("SHELL-WAS-HERE", 5000)) << door.output();
-  ASSERT_TRUE(door.waitFor("ALT-H=Help", 5000));  // the whole screen drawn again
   ASSERT_TRUE(door.waitFor("Sysop has returned. Thanks for waiting.", 5000)) << door.output();
+  size_t shellAt = door.output().find("SHELL-WAS-HERE");
+  ASSERT_NE(shellAt, std::string::npos);
+  EXPECT_NE(door.output().find("ALT-H=Help", shellAt), std::string::npos);  // the whole screen drawn again
   door.send("\x1b[19~");  // F8
   EXPECT_EQ(door.waitExit(5000), 0);
   EXPECT_TRUE(fileExists("shell-ran.txt"));

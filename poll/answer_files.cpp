@@ -16,16 +16,11 @@ int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 
 namespace {
 
-constexpr int NAME_BUFFER = 32;  // a base name of 19 and an extension of 4
-
-struct FormFiles {
-  char answers[NAME_BUFFER];
-  char lock[NAME_BUFFER];
-  explicit FormFiles(const char* formBase) {
-    std::snprintf(answers, sizeof answers, "%.19s.LCK", formBase);
-    std::snprintf(lock, sizeof lock, "%.19s.SEM", formBase);
-  }
-};
+bool earlier(const DayStamp& a, const DayStamp& b) {
+  if (a.year != b.year) return a.year < b.year;
+  if (a.month != b.month) return a.month < b.month;
+  return a.day < b.day;
+}
 
 // Takes the form's lock, or shows the report and gives false.
 bool takeLock(LockFile& lock) {
@@ -46,6 +41,12 @@ void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
 }
 
 }  // namespace
+
+// A base name of 19 characters and an extension of 4 always fit.
+FormFiles::FormFiles(const char* formBase) {
+  std::snprintf(answers, sizeof answers, "%.19s.LCK", formBase);
+  std::snprintf(lock, sizeof lock, "%.19s.SEM", formBase);
+}
 
 void encodeAnswerRecord(const AnswerRecord& record, uint8_t out[ANSWER_RECORD_SIZE]) {
   std::memcpy(out + ANSWER_AT_NAME, record.userName, ANSWER_NAME_SIZE);
@@ -176,15 +177,23 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
 }
 
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]) {
+  int32_t records = tallyAnswersUnreported(formBase, counts);
+  if (records == -3) reportFileError(FormFiles(formBase).lock);
+  return records;
+}
+
+int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
+                               int tries) {
   FormFiles files(formBase);
   LockFile lock(files.lock);
-  if (!takeLock(lock)) return -3;
+  if (lock.acquire(tries) != 0) return -3;
   DosFile file;
   if (!file.open(files.answers, DosAccess::Read)) {
     lock.release();
     return -1;
   }
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
+  TallySpan dates;
   int32_t records = 0;
   BlockReader reader(file);
   while (const uint8_t* bytes = reader.next(ANSWER_RECORD_SIZE)) {
@@ -194,7 +203,12 @@ int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLU
       if (a == 0) break;
       if (a >= 1 && a <= 9) ++counts[slot][a - 1];
     }
+    if (!span) continue;
+    DayStamp date = getDayStamp(bytes + ANSWER_AT_DATE);
+    if (records == 1 || earlier(date, dates.first)) dates.first = date;
+    if (records == 1 || earlier(dates.last, date)) dates.last = date;
   }
   lock.release();
+  if (span) *span = dates;
   return records;
 }

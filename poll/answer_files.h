@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "poll/day_stamp.h"
+#include "poll/lock_file.h"
 
 constexpr int ANSWER_RECORD_SIZE = 70;
 constexpr int ANSWER_NAME_SIZE = 26;
@@ -58,6 +59,25 @@ int hasAnswered(const char* formBase, const char* userName);
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), -1 no answer file, else the number of records.
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);
+
+// The dates of the earliest and the latest record date of a tally; both all
+// zero when there is no record.
+struct TallySpan {
+  DayStamp first{};
+  DayStamp last{};
+};
+// The tally itself, shared by the results screen and the sysop's tool: the
+// same as tallyAnswers, but a lock that is not taken after `tries` attempts is
+// only returned (-3), never reported, so a caller without a terminal can say
+// so its own way. `span`, when given, receives the record dates' range.
+int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
+                               TallySpan* span = nullptr, int tries = LOCK_TRIES);
+// Names of a form's answer file (formBase.LCK) and its lock (formBase.SEM).
+struct FormFiles {
+  char answers[32];
+  char lock[32];
+  explicit FormFiles(const char* formBase);
+};
 // Creates an empty file only if none exists: 0, or -2 when it cannot.
 int createEmptyFile(const char* path);
 // Five new lines, "A Critical File Error Has Occured Involving The File [",

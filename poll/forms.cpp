@@ -82,6 +82,12 @@ int showQuestion(KeyedTextFile& form) {
   return 0;
 }
 
+std::string formDescription(const char* formName) {
+  KeyedTextFile form(formName);
+  if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) return formLine;
+  return formName;
+}
+
 int chooseForm(char formName[FORM_NAME_MAX + 1]) {
   terminal.clearScreen();
   terminal.setColour(settings.color(ColorRole::Select));
@@ -92,11 +98,7 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]) {
   for (const std::string& name : formFileNames()) {
     std::memcpy(forms[listed], name.c_str(), name.size() + 1);
     ++listed;
-
-    KeyedTextFile form(name.c_str());
-    const char* description = name.c_str();
-    if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) description = formLine;
-    terminal.print("Form ").print(listed).print(": ").print(description);
+    terminal.print("Form ").print(listed).print(": ").print(formDescription(name.c_str()).c_str());
     if (formClosed(readFormRules(name.c_str()), day)) terminal.print(" (closed)");
     terminal.newLine();
   }

@@ -42,6 +42,9 @@ int chooseForm(char formName[FORM_NAME_MAX + 1]);
 // The forms to list: ordinary files matching *.qqq (any case) whose names fit
 // FORM_NAME_MAX, sorted by name without regard to case, the first MAX_FORMS.
 std::vector<std::string> formFileNames();
+// A form's "description" value (its first), or its file name when it has none
+// or cannot be opened; cut to FORM_LINE_SIZE - 1 characters.
+std::string formDescription(const char* formName);
 
 // A form's base name: its file name up to the last "." (FORM1.QQQ gives
 // FORM1, poll.2025.qqq gives poll.2025), cut to FORM_NAME_MAX characters.

@@ -1,22 +1,16 @@
-// TALLYKIN: the program. The emulated PC is put on the host, then the door runs.
+// TALLYKIN: the program. The emulated PC is put on the host, then the door
+// runs; --help and --version are answered before the console is taken over.
 #include <cstdio>
 
 #include "door/door_start.h"
+#include "poll/command_words.h"
 #include "poll/session.h"
 #include "terminal/platform/host/host_pc.h"
 
-namespace {
-
-const char USAGE[] =
-    "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>]\n"
-    "  <drop file>: PCBoard's system file (a path containing PCBOARD), DOOR.SYS,\n"
-    "  DORINFOx.DEF, CALLINFO.BBS or GENERIC.SYS, as the BBS wrote it for the caller.\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  if (int rc = doorCommandWord(argc, argv, stdout); rc >= 0) return rc;
   if (argc < 2) {
-    std::fputs(USAGE, stderr);
+    std::fputs(doorUsage(), stderr);
     return 0;
   }
   int rc;

@@ -5,6 +5,7 @@
 
 #include "door/caller_info.h"
 #include "poll/answer_files.h"
+#include "poll/form_tally.h"
 #include "poll/forms.h"
 #include "poll/keyed_text_file.h"
 #include "poll/session_state.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr int32_t LOCK_NOT_TAKEN = -3;
 constexpr int32_t NO_ANSWER_FILE = -1;
-
-// Records for this question's choice, 0 outside the tally.
-int32_t tallyOf(int16_t questionIndex, int16_t choice) {
-  if (questionIndex < 0 || questionIndex >= TALLY_ROWS || choice < 1 || choice > TALLY_COLUMNS) return 0;
-  return tallies[questionIndex][choice - 1];
-}
 
 }  // namespace
 
@@ -43,27 +38,29 @@ void showResults(const char* formName) {
   }
 
   int16_t questionIndex = 0;
+  QuestionTally question;
   while (!sessionEnded) {
     terminal.clearScreen();
-    if (showQuestion(form) != 0) break;
-    int16_t count = readChoiceCount(form);
+    if (!readQuestionTally(form, questionIndex, total, tallies, question)) break;
+    terminal.setColour(settings.color(ColorRole::Question));
+    terminal.print("QUESTION:");
+    terminal.newLine();
+    terminal.newLine();
+    for (const std::string& line : question.lines) {
+      terminal.print(line.c_str());
+      terminal.newLine();
+    }
+    terminal.newLine();
     terminal.setColour(settings.color(ColorRole::Answer));
     terminal.print("Total Responses: ").print(total);
     terminal.newLine();
     terminal.newLine();
-
-    if (form.findKey("answers") == 0) {
-      for (int16_t choice = 1; choice <= count && form.readValue(formLine, sizeof formLine) == 0; ++choice) {
-        int32_t votes = tallyOf(questionIndex, choice);
-        // The product is taken in 64 bits: a count above 21 million would
-        // overflow 32, and the quotient of votes not above total fits anyway.
-        int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{votes} * 100 / total) : 0;
-        terminal.printFormatted("%3d ", static_cast<int16_t>(votes));
-        terminal.printFormatted("%3d %% ", static_cast<int16_t>(percent));
-        terminal.print(formLine);
-        terminal.newLine();
-        if (choice == INT16_MAX) break;
-      }
+    for (const ChoiceTally& choice : question.choices) {
+      // The screen's columns hold 16-bit values, as the door always wrote them.
+      terminal.printFormatted("%3d ", static_cast<int16_t>(choice.votes));
+      terminal.printFormatted("%3d %% ", static_cast<int16_t>(choice.percent));
+      terminal.print(choice.text.c_str());
+      terminal.newLine();
     }
     terminal.newLine();
     terminal.pause();

@@ -120,6 +120,7 @@ TEST_F(FormRules, closingDateDecidesWhetherTheFormCanBeAnswered) {
     if (c.closed) {
       EXPECT_TRUE(has(text, std::string("\r\n\r\n") + c.notice + "\r\n Press (Enter) to continue: ")) << text;
       EXPECT_FALSE(fileExists("FORM1.LCK"));
+      EXPECT_FALSE(fileExists("FORM1.SEM"));
       EXPECT_FALSE(has(text, "Adding "));
     } else {
       EXPECT_EQ(readFile("FORM1.LCK").size(), 70u);

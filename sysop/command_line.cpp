@@ -1,0 +1,187 @@
+// tallykin-sysop's command line.
+#include "sysop/command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "poll/forms.h"
+#include "poll/settings.h"
+#include "sysop/results_formats.h"
+#include "sysop/results_report.h"
+#include "terminal/platform/files.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "tallykin-sysop";
+
+constexpr char USAGE[] =
+    "usage: tallykin-sysop [-C DIR] results [FORM...] [--format text|ansi|csv|json|html] [-o FILE]\n"
+    "       tallykin-sysop --help | --version\n";
+
+constexpr char HELP[] =
+    "Reports on a TALLYKIN door directory (the current one, or DIR after -C).\n"
+    "\n"
+    "  results   the tallied answers of every form the door lists, or of the\n"
+    "            FORMs named (FORM1 or FORM1.QQQ), with the callers who answered\n"
+    "            and the dates of the first and the last answer\n"
+    "    --format text   plain text in the terminal's character set (default)\n"
+    "             ansi   an 80-column bulletin with the door's colours (CP437)\n"
+    "             csv    one row per choice (UTF-8)\n"
+    "             json   one document (UTF-8)\n"
+    "             html   one self-contained page (UTF-8)\n"
+    "    -o FILE  write to FILE (replaced whole, never left half-written)\n"
+    "\n"
+    "Answer files are read under the door's own lock files, so the tool can\n"
+    "run while callers are on line. Nothing is changed in the directory.\n"
+    "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n%s", PROGRAM, message.c_str(), USAGE);
+  return 2;
+}
+
+int failure(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+  return 1;
+}
+
+// Writes the whole text to path through a temporary name in the same folder
+// and a rename, so a BBS showing the bulletin never reads half of it.
+bool writeWhole(const std::string& path, const std::string& text, std::string& error) {
+  std::string temporary = path + ".XXXXXX";
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  mode_t mask = umask(0);  // the file gets the mode a plain create would give it
+  umask(mask);
+  bool ok = done == text.size() && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    error = path + ": " + std::strerror(errno ? errno : EIO);
+    unlink(name.data());
+  }
+  return ok;
+}
+
+bool writeOut(const std::string& outputPath, const std::string& text, std::string& error) {
+  if (!outputPath.empty()) return writeWhole(outputPath, text, error);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    error = "standard output: write failed";
+    return false;
+  }
+  return true;
+}
+
+// The directory's own spelling of a form given as FORM1 or form1.qqq.
+bool findForm(const std::string& given, std::string& fileName) {
+  std::string pattern = given.find('.') == std::string::npos ? given + ".qqq" : given;
+  if (pattern.find_first_of("*?/\\") != std::string::npos) return false;
+  std::vector<std::string> found = dosFindFiles(pattern.c_str());
+  if (found.empty()) return false;
+  fileName = found.front();
+  return true;
+}
+
+int results(const std::vector<std::string>& args, const std::string& outputBase) {
+  ResultsFormat format = ResultsFormat::Text;
+  std::string output;
+  std::vector<std::string> named;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string value;
+    if (a == "--format" || a == "-o") {
+      if (i + 1 == args.size()) return usageError(a + " needs a value");
+      value = args[++i];
+    } else if (a.rfind("--format=", 0) == 0) {
+      value = a.substr(9);
+    }
+    if (a == "--format" || a.rfind("--format=", 0) == 0) {
+      if (!parseResultsFormat(value, format)) return usageError("unknown format '" + value + "'");
+    } else if (a == "-o") {
+      output = value.empty() || value[0] == '/' ? value : outputBase + value;
+    } else if (!a.empty() && a[0] == '-') {
+      return usageError("unknown option '" + a + "'");
+    } else {
+      named.push_back(a);
+    }
+  }
+
+  std::vector<std::string> forms;
+  if (named.empty()) forms = formFileNames();
+  for (const std::string& given : named) {
+    std::string fileName;
+    if (!findForm(given, fileName)) return failure("no form " + given + " here");
+    forms.push_back(fileName);
+  }
+
+  readSettings();
+  std::vector<FormResults> gathered;
+  for (const std::string& fileName : forms) {
+    FormResults form;
+    if (readFormResults(fileName, form) != 0) {
+      char formBase[FORM_NAME_MAX + 1];
+      formBaseOf(fileName.c_str(), formBase);
+      return failure(std::string(formBase) + ".SEM stayed locked; nothing was written (see the lock files)");
+    }
+    gathered.push_back(std::move(form));
+  }
+  std::string error;
+  if (!writeOut(output, formatResults(format, gathered, settings), error)) return failure(error);
+  return 0;
+}
+
+}  // namespace
+
+int sysopMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string outputBase;  // relative output names are the caller's, not DIR's
+  char here[4096];
+  if (getcwd(here, sizeof here)) outputBase = std::string(here) + "/";
+
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(USAGE, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(HELP, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("%s %s\n", PROGRAM, TALLYKIN_VERSION);
+      return 0;
+    }
+    if (a == "-C") {
+      if (i + 1 == args.size()) return usageError("-C needs a directory");
+      const std::string& dir = args[++i];
+      if (chdir(dir.c_str()) != 0) return failure(dir + ": " + std::strerror(errno));
+      continue;
+    }
+    if (!a.empty() && a[0] == '-') return usageError("unknown option '" + a + "'");
+    break;
+  }
+  if (i == args.size()) return usageError("no command given");
+  std::string command = args[i];
+  std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+  if (command == "results") return results(rest, outputBase);
+  return usageError("unknown command '" + command + "'");
+}

@@ -1,0 +1,36 @@
+// Gathering a form's results.
+#include "sysop/results_report.h"
+
+#include <cstdio>
+
+#include "poll/forms.h"
+#include "poll/keyed_text_file.h"
+
+int readFormResults(const std::string& fileName, FormResults& out, int lockTries) {
+  out = FormResults{};
+  out.fileName = fileName;
+  out.description = formDescription(fileName.c_str());
+
+  char formBase[FORM_NAME_MAX + 1];
+  formBaseOf(fileName.c_str(), formBase);
+  int32_t counts[TALLY_ROWS][TALLY_COLUMNS] = {};
+  int32_t total = tallyAnswersUnreported(formBase, counts, &out.span, lockTries);
+  if (total == -3) return -3;
+  out.answered = total >= 0;
+  out.callers = total > 0 ? total : 0;
+
+  KeyedTextFile form(fileName.c_str());
+  QuestionTally question;
+  for (int16_t index = 0; readQuestionTally(form, index, out.callers, counts, question); ++index) {
+    out.questions.push_back(question);
+    if (index == INT16_MAX) break;
+  }
+  return 0;
+}
+
+std::string dateText(const DayStamp& stamp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(stamp.year),
+                static_cast<unsigned>(stamp.month), static_cast<unsigned>(stamp.day));
+  return text;
+}

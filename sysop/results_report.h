@@ -1,0 +1,32 @@
+// The results of a door directory's forms, gathered for the sysop's exports
+// with the door's own tally and form walk, so every figure is the one the
+// results screen shows. Each answer file is read under its form's lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "poll/answer_files.h"
+#include "poll/form_tally.h"
+
+// How long the tool waits for a form's lock: longer than a caller would, since
+// nobody is kept waiting at a prompt, but bounded, since a lock left by a
+// crashed node would otherwise hang a cron job for ever.
+constexpr int SYSOP_LOCK_TRIES = 50;
+
+struct FormResults {
+  std::string fileName;     // as found in the directory, e.g. FORM1.QQQ
+  std::string description;  // the list's title (the file name without one)
+  bool answered = false;    // an answer file exists
+  int32_t callers = 0;      // complete records in it
+  TallySpan span;           // dates of the first and last answer
+  std::vector<QuestionTally> questions;
+};
+
+// Reads the results of one form of the current directory. Returns 0, or -3
+// when the form's lock could not be taken.
+int readFormResults(const std::string& fileName, FormResults& out, int lockTries = SYSOP_LOCK_TRIES);
+
+// "YYYY-MM-DD".
+std::string dateText(const DayStamp& stamp);

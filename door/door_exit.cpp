@@ -4,6 +4,7 @@
 #include "door/caller_info.h"
 #include "door/minutes.h"
 #include "terminal/output.h"
+#include "terminal/platform/clock.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/little_endian.h"
 #include "terminal/port.h"
@@ -44,15 +45,18 @@ void writeBackPcboardCopy() {
 
 void hangUp() {
   if (!serialPort.portActive) return;
-  // Lower DTR, two seconds, raise DTR, one second, then "ATH1\r" straight to
-  // the modem: the serial driver's lowerDtr, raiseDtr and sendRaw.
+  lowerDtr();
+  delaySeconds(2);
+  raiseDtr();
+  delaySeconds(1);
+  sendRaw("ATH1\r");
 }
 
 void doorExit() {
   if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.textDropFile) writeBackPcboardCopy();
 
-  // A modem holding CTS down would keep the queued output forever: the
-  // serial driver empties its transmit queue here when ctsDown is set.
+  // A modem holding CTS down would keep the queued output for ever.
+  if (serialPort.ctsDown) discardTransmitQueue();
   bool bothSides = !remoteOff;
   if (bothSides) {
     newLine();

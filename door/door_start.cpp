@@ -14,6 +14,7 @@
 #include "terminal/output.h"
 #include "terminal/platform/files.h"
 #include "terminal/port.h"
+#include "terminal/serial.h"
 
 namespace {
 
@@ -88,7 +89,6 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
 }
 
 int doorStart(const char* dropPath, const char* option) {
-  (void)option;
   setLocalColour(7);
   installSysopHooks();
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
@@ -97,8 +97,13 @@ int doorStart(const char* dropPath, const char* option) {
   if (rc != 0) return rc;
 
   callerTerminal.localMode = std::strchr(callerInfo.connectSpeed, 'L') != nullptr;
-  // A remote caller's port option (PORT:addr:irq or PORT:F:n) is read here by
-  // parsePortParameter, which comes with the serial driver.
+  if (!callerTerminal.localMode) {
+    // Only the option word is searched: a drop-file path such as
+    // /bbs/PORTAL/DOOR.SYS must not be read as a port override.
+    int code = 0;
+    if (parsePortParameter(option, nullptr, &code) != 0) return code;
+    if (serialPort.useFossil) callerInfo.comPort = serialPort.comPort;  // the driver's port number
+  }
 
   clockStart();
   openPort(callerInfo.comPort);

@@ -10,6 +10,7 @@
 #include "terminal/platform/keyboard.h"
 #include "terminal/platform/pc.h"
 #include "terminal/port.h"
+#include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
 
 int16_t lastFlagKey = FLAG_KEY_OTHER;
@@ -105,8 +106,9 @@ void sysopShell() {
   if (const char* program = dosEnvironment("COMSPEC")) dosExec(program);
 
   setLocalColour(colour);
-  // A directly driven UART gets its interrupts re-armed here (the serial
-  // driver's uartInit), in case the shell's programs touched the port.
+  // A directly driven UART gets its interrupts re-armed, in case the shell's
+  // programs touched the port.
+  if (serialPort.portActive && !serialPort.useFossil && !callerTerminal.localMode) uartInit();
   disableInterrupts();
   tickWatchdog.watchdogBusy = 0;
   enableInterrupts();

@@ -22,6 +22,7 @@
 #include "poll/user_day.h"
 #include "terminal/caller_charset.h"
 #include "terminal/output.h"
+#include "terminal/tick_watchdog.h"
 
 int16_t sessionOpen;
 char dropDirectory[DROP_DIRECTORY_MAX + 1];
@@ -136,8 +137,7 @@ void runSession() {
 
 int tallykinMain(int argc, char** argv) {
   hangUpOnCarrierLoss = 1;
-  // The tick watchdog's inactivity limits (2 minutes to the warning, 3 to the
-  // disconnection) are set here once the watchdog exists.
+  setInactivityLimits(2, 3);
   if (argc < 2) return 0;
   // The host words come in the two places after the drop file.
   int words = argc - 2 < 2 ? argc - 2 : 2;

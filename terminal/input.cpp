@@ -8,6 +8,7 @@
 #include "terminal/output.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/serial.h"
+#include "terminal/tick_watchdog.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int localKeyPoll() {
   uint16_t word = r.ax;
   if (word & 0x00FF) {
     lastLocalKey = word & 0x00FF;
-    // resetInactivity(): the tick watchdog's idle counters restart here.
+    resetInactivity();
     return 1;
   }
   extendedPending = 1;
@@ -56,11 +57,11 @@ int localKeyPoll() {
     extendedPending = 0;
     keySource = 1;
     lastLocalKey = 0;
-    // resetInactivity()
+    resetInactivity();
     return 0;
   }
   lastLocalKey = word;
-  // resetInactivity()
+  resetInactivity();
   return 2;
 }
 

@@ -1,49 +1,321 @@
-// Serial operations over the line of the emulated PC.
+// Serial queues and the UART's interrupt handler.
 #include "terminal/serial.h"
 
 #include "terminal/session_flags.h"
-#include "terminal/platform/serial_line.h"
+#include "terminal/fossil.h"
+#include "terminal/input.h"
+#include "terminal/interrupt_guard.h"
+#include "terminal/platform/clock.h"
+#include "terminal/platform/pc.h"
+#include "terminal/port.h"
+#include "terminal/tick_watchdog.h"
+
+SerialPortState serialPort = {.drainTurns = 100};
+ReceiveQueue receiveQueue;
+TransmitQueue transmitQueue;
 
 namespace {
 
-constexpr int TX_QUEUE_FREE = 0x0FFF;
+constexpr uint32_t PAUSED_TURN_MS = 200;
+constexpr int PAUSED_TURNS_EMPTY = 200;
 
-SerialLine* activeLine() {
-  if (callerTerminal.localMode || !serialPort.portActive) return nullptr;
-  return serialLine();
+uint16_t reg(uint16_t offset) { return static_cast<uint16_t>(serialPort.baseAddress + offset); }
+
+void setIer(uint8_t value) {
+  serialPort.ierShadow = value;
+  outb(reg(UART_IER), value);
+}
+
+// IER 0 then 0Bh: a fresh edge for a transmitter that is already empty.
+void armTransmitter() {
+  serialPort.ierShadow = IER_TRANSMIT;
+  outb(reg(UART_IER), 0);
+  outb(reg(UART_IER), IER_TRANSMIT);
+}
+
+void stopTransmitter() {
+  setIer(IER_RECEIVE);
+  serialPort.txBusy = 0;
+}
+
+bool remoteIdle() { return callerTerminal.localMode || !serialPort.portActive; }
+
+void transmitBurst() {
+  TransmitQueue& q = transmitQueue;
+  if (serialPort.xoffReceived || q.count == 0) {
+    stopTransmitter();
+    return;
+  }
+  uint16_t sent = 0;
+  while (sent < serialPort.txBurstSize) {
+    if (q.count == 0 || (modemStatus() & 1)) break;
+    outb(reg(UART_DATA), q.bytes[q.tail]);
+    q.tail = (q.tail + 1) & TX_MASK;
+    --q.count;
+    ++sent;
+  }
+  serialPort.txBusy = 1;
+  if (sent < serialPort.txBurstSize) stopTransmitter();
+}
+
+// `lsr` is the status the handler kept. Its data-ready bit is used up by the
+// read: after a resume the handler comes back to this step with the same kept
+// status, and reading the empty receive buffer again would deliver the
+// resuming byte a second time, as a key.
+void receiveByte(uint8_t& lsr) {
+  if (!(lsr & LSR_DATA_READY)) return;
+  lsr = static_cast<uint8_t>(lsr & ~LSR_DATA_READY);
+  uint8_t byte = inb(reg(UART_DATA));
+  tickWatchdog.idleSeconds = 0;  // interrupts are off here already
+  tickWatchdog.idleMinutes = 0;
+  if (byte == CTRL_K) {
+    serialPort.ctrlKReceived = 1;
+    return;
+  }
+  serialPort.ctrlKReceived = 0;
+  if (byte == XOFF) {
+    serialPort.xoffReceived = 1;
+    return;
+  }
+  if (serialPort.xoffReceived) {
+    serialPort.resumePending = 1;
+    serialPort.xoffReceived = 0;
+    return;
+  }
+  if (serialPort.resumePending) {
+    serialPort.resumePending = 0;
+    serialPort.xoffReceived = 0;
+    return;
+  }
+  if (serialPort.xoffSent) return;
+  ReceiveQueue& q = receiveQueue;
+  q.bytes[q.head] = byte;
+  q.head = (q.head + 1) & RX_MASK;
+  ++q.count;
+  if (q.count >= RX_HIGH_WATER) {
+    serialPort.xoffSent = 1;
+    sendPriority(XOFF);
+  }
+}
+
+// The ring takes the byte (1) or refuses it (0).
+int enqueueByte(uint8_t byte) {
+  TransmitQueue& q = transmitQueue;
+  bool wrapBlocked = q.head == TX_MASK && q.tail < TX_MASK && q.count != 0;
+  // The ring is also full when every slot but the one kept for a
+  // flow-control byte is taken; without this check a long text would write
+  // over bytes not yet sent once the read position sat at the last slot.
+  bool full = q.count >= TX_QUEUE_SIZE - 1;
+  if (wrapBlocked || full) {
+    ++serialPort.txOverflows;
+    if (!serialPort.xoffReceived && !serialPort.ctsDown) armTransmitter();
+    return 0;
+  }
+  q.bytes[q.head] = byte;
+  q.head = (q.head + 1) & TX_MASK;
+  {
+    InterruptsOff off;
+    ++q.count;
+  }
+  if (serialPort.dtrUp || !(inb(reg(UART_IER)) & 0x02)) armTransmitter();
+  return 1;
+}
+
+void lineStalled() {
+  serialPort.ctsDown = 1;
+  sessionEnded = 1;
+  remoteOff = 1;
+}
+
+// The wait after the ring refused a byte; false when sendString must return.
+bool waitForRoom() {
+  int turns = txPending() ? txPending() : PAUSED_TURNS_EMPTY;
+  int turn = 0;
+  for (; turn < turns; ++turn) {
+    if (sessionEnded) return false;
+    if (!serialPort.xoffReceived) break;
+    delayMs(PAUSED_TURN_MS);
+    (void)keyIs(0);  // keeps the session checks and the sysop's keys alive
+  }
+  if (turn == turns && modemStatus() == 3) {
+    lineStalled();
+    return false;
+  }
+  serialPort.txOverflows = 0;
+  serialPort.ctsDown = 0;
+  remoteOff = 0;
+  while (serialPort.txBusy && !serialPort.ctrlKReceived) {
+    if (inactivityExpired) return false;
+    if (modemStatus() == 3) {
+      lineStalled();
+      return false;
+    }
+  }
+  serialPort.txOverflows = 0;
+  return true;
 }
 
 }  // namespace
 
-SerialPortState serialPort = {.drainTurns = 100};
+void serialInterrupt(Regs&) {
+  enum class Step { Receive, Transmit, End };
+  uint8_t iir = inb(reg(UART_IIR));
+  if (!(iir & 0x01)) {
+    uint8_t lsr = inb(reg(UART_LSR));
+    for (;;) {
+      Step step = Step::End;
+      switch ((iir >> 1) & 0x03) {
+        case 2:
+          step = Step::Receive;
+          break;
+        case 1:
+          step = Step::Transmit;
+          break;
+        case 3:
+          if (inb(reg(UART_LSR)) & 0x1E) inb(reg(UART_MSR));
+          break;
+        default:
+          if (inb(reg(UART_MSR)) & MSR_CTS) {
+            armTransmitter();
+            if (serialPort.xoffReceived) {
+              serialPort.xoffReceived = 0;
+              serialPort.resumePending = 1;
+            }
+            step = Step::Transmit;
+          } else {
+            setIer(IER_RECEIVE);
+            step = Step::Receive;
+          }
+          break;
+      }
+      while (step != Step::End) {
+        if (step == Step::Transmit) {
+          step = Step::Receive;
+          if (!(lsr & LSR_THR_EMPTY) || serialPort.ierShadow != IER_TRANSMIT) continue;
+          if (!(inb(reg(UART_MSR)) & MSR_CTS)) {
+            setIer(IER_RECEIVE);
+            continue;
+          }
+          transmitBurst();
+          if (serialPort.xoffReceived) setIer(IER_RECEIVE);
+        } else {
+          receiveByte(lsr);
+          step = Step::End;
+          if (serialPort.resumePending) {
+            serialPort.resumePending = 0;
+            armTransmitter();
+            step = Step::Transmit;
+          }
+        }
+      }
+      lsr = inb(reg(UART_LSR));
+      iir = inb(reg(UART_IIR));
+      if (iir & 0x01) break;
+    }
+  }
+  disableInterrupts();
+  outb(PIC_COMMAND, PIC_EOI);
+  outb(reg(UART_IER), 0);
+  outb(reg(UART_IER), serialPort.ierShadow);
+}
+
+void sendPriority(uint8_t byte) {
+  TransmitQueue& q = transmitQueue;
+  // The ring keeps one slot for this; a second flow-control byte on a ring
+  // already brim full is dropped (the state it announces is kept anyway).
+  if (q.count >= TX_QUEUE_SIZE) return;
+  q.tail = (q.tail - 1) & TX_MASK;
+  q.bytes[q.tail] = byte;
+  ++q.count;
+  if (serialPort.txBusy) return;
+  serialPort.txBusy = 1;
+  transmitBurst();
+  while (!(inb(reg(UART_LSR)) & LSR_THR_EMPTY)) {
+  }
+  serialPort.txBusy = 0;
+}
 
 void sendChar(uint8_t byte) {
-  if (SerialLine* line = activeLine()) line->transmit(byte);
+  if (remoteIdle()) return;
+  if (serialPort.useFossil) {
+    fossilCall(0x01, byte);
+    return;
+  }
+  if (txFree()) enqueueByte(byte);
 }
 
 void sendString(const char* text) {
-  SerialLine* line = activeLine();
-  if (!line) return;
-  for (const char* p = text; *p; ++p) line->transmit(static_cast<uint8_t>(*p));
+  if (remoteIdle()) return;
+  if (serialPort.useFossil) {
+    for (const char* p = text; *p; ++p) fossilCall(0x01, static_cast<uint8_t>(*p));
+    serialPort.ctrlKReceived = 0;
+    return;
+  }
+  if (txFree() == 0 && !waitForRoom()) {
+    serialPort.ctrlKReceived = 0;
+    return;
+  }
+  for (const char* p = text; *p;) {
+    if (enqueueByte(static_cast<uint8_t>(*p))) {
+      ++p;
+      continue;
+    }
+    if (!waitForRoom()) break;
+  }
+  serialPort.ctrlKReceived = 0;
 }
 
 int receiveCount() {
-  SerialLine* line = activeLine();
-  return line ? line->receivedCount() : 0;
+  if (remoteIdle()) return 0;
+  if (serialPort.useFossil) return static_cast<uint16_t>(fossilCall(0x0C) + 1);
+  return receiveQueue.count;
 }
 
 uint8_t receiveChar() {
-  SerialLine* line = activeLine();
-  return line ? line->receive() : 0;
+  if (remoteIdle()) return 0;
+  if (serialPort.useFossil) {
+    uint8_t byte = static_cast<uint8_t>(fossilCall(0x02));
+    resetInactivity();
+    return byte;
+  }
+  ReceiveQueue& q = receiveQueue;
+  uint16_t count;
+  {
+    InterruptsOff off;
+    count = q.count;
+  }
+  if (count == 0) return 0;
+  uint8_t byte = q.bytes[q.tail];
+  q.tail = (q.tail + 1) & RX_MASK;
+  {
+    InterruptsOff off;
+    --q.count;
+    count = q.count;
+  }
+  if (serialPort.xoffSent && count <= RX_LOW_WATER) {
+    serialPort.xoffSent = 0;
+    InterruptsOff off;
+    sendPriority(XON);
+  }
+  return byte;
 }
 
-int txFree() { return serialPort.portActive ? TX_QUEUE_FREE : 0; }
+int txFree() { return serialPort.portActive ? TX_MASK - transmitQueue.count : 0; }
 
-int txPending() { return 0; }
+int txPending() { return transmitQueue.count; }
+
+void discardTransmitQueue() {
+  InterruptsOff off;
+  transmitQueue.head = transmitQueue.tail = transmitQueue.count = 0;
+  serialPort.xoffReceived = 0;
+}
 
 void sampleModemLines() {
-  if (!serialPort.portActive) return;
-  // The UART driver's modemStatus (MCR 0Bh, then MSR) refreshes the lines here.
+  if (serialPort.portActive && !callerTerminal.localMode) modemStatus();
 }
 
-void resetSerialPort() { serialPort = SerialPortState{.drainTurns = 100}; }
+void resetSerialPort() {
+  serialPort = SerialPortState{.drainTurns = 100};
+  receiveQueue = ReceiveQueue{};
+  transmitQueue = TransmitQueue{};
+}

@@ -1,38 +1,96 @@
-// The serial operations that the output and input layers call, and the
-// serial driver's state record.
+// The serial driver: its state record, the receive and transmit rings, the
+// UART's interrupt handler and the byte operations the output and input
+// layers call.
 //
-// In local mode, and while no port is active, nothing is sent and nothing is
-// received: sendChar and sendString return at once, receiveCount gives 0.
-// With an active port the bytes go to the line attached to the emulated PC
-// (serial_line.h); the interrupt-driven UART driver with its 4096-byte
-// transmit and 128-byte receive rings takes this place when the serial port
-// is driven, and the same calls then queue and wait as that driver says.
+// Receive: the handler takes every byte from the UART. Ctrl-K and XOFF are
+// consumed (XOFF pauses output; the next byte of any value resumes it and is
+// consumed too); the rest go to the 128-byte ring. At 96 waiting bytes XOFF
+// goes to the caller and further bytes are dropped until reading has brought
+// the ring down to 64, when XON goes out ahead of all queued output.
+//
+// Transmit: sendChar and sendString put bytes in the 4096-byte ring; the
+// handler sends from it on transmitter-empty interrupts, 15 bytes a time on a
+// 16550A and one on an 8250/16450, stopping while CTS is down or the caller
+// has sent XOFF. sendChar drops a byte the ring refuses; sendString waits and
+// offers it again (see sendString). The ring refuses a byte when it is full,
+// and when its write position has reached the last slot while bytes are
+// still queued: it wraps to the start only once the read position is there
+// too or the ring has drained.
+//
+// On the FOSSIL path every operation goes to the driver and the rings are not
+// used. In local mode, and while no port is active, nothing is sent and
+// nothing is received.
+//
+// Concurrency: the handler runs with interrupts off; the main flow changes a
+// ring's count only with them off.
 #pragma once
 
 #include <cstdint>
 
+struct Regs;
+
 struct SerialPortState {
+  int16_t comPort;         // the COM port (1-4) or, on the FOSSIL path, the driver's port (0 = first)
   uint16_t baseAddress;
   uint8_t irqVector;
   uint8_t irqMask;
-  uint8_t ierShadow;
-  uint16_t txBurstSize;
+  uint8_t ierShadow;       // the IER value in force, 0Dh or 0Bh
+  uint16_t txBurstSize;    // bytes per transmitter-empty interrupt: 1 or 15
   int16_t portActive;      // the port is set up and remote I/O happens
-  int16_t customPort;
+  int16_t customPort;      // address and IRQ came from the port parameter
   int16_t useFossil;
   int16_t hooksInstalled;  // the interrupt hooks of openPort are in place
-  int16_t txBusy;
+  int16_t txBusy;          // transmitter running from the ring
   uint8_t xoffSent;
   uint8_t xoffReceived;
   uint8_t resumePending;
   int16_t ctrlKReceived;
-  int16_t carrierWatch;
-  int16_t drainTurns;
-  int16_t txOverflows;
-  int16_t ctsDown, dcdUp, dsrUp, dtrUp;
+  int16_t carrierWatch;    // a missing carrier counts as a lost connection
+  int16_t drainTurns;      // 55 ms turns per pass of drainOutput
+  int16_t txOverflows;     // bytes the full ring refused since the last reset
+  int16_t ctsDown, dcdUp, dsrUp, dtrUp;  // modem lines as last seen
+  void (*savedSerialVector)(Regs&);       // kept by openPort, put back by restorePort
+  uint8_t savedLcr;
+  uint8_t savedMcr;
+  uint8_t savedPicMask;
 };
 
 extern SerialPortState serialPort;
+
+constexpr int RX_QUEUE_SIZE = 128;
+constexpr uint16_t RX_MASK = 0x7F;
+constexpr uint16_t RX_HIGH_WATER = 96;
+constexpr uint16_t RX_LOW_WATER = 64;
+constexpr int TX_QUEUE_SIZE = 4096;
+constexpr uint16_t TX_MASK = 0x0FFF;
+
+struct ReceiveQueue {
+  uint8_t bytes[RX_QUEUE_SIZE];
+  uint16_t head;   // next write
+  uint16_t tail;   // next read
+  uint16_t count;
+};
+
+struct TransmitQueue {
+  uint8_t bytes[TX_QUEUE_SIZE];
+  uint16_t head;
+  uint16_t tail;
+  uint16_t count;
+};
+
+extern ReceiveQueue receiveQueue;
+extern TransmitQueue transmitQueue;
+
+// UART register offsets and the values the driver writes.
+constexpr uint16_t UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
+                   UART_LSR = 5, UART_MSR = 6;
+constexpr uint8_t IER_RECEIVE = 0x0D;   // received data, line status, modem status
+constexpr uint8_t IER_TRANSMIT = 0x0B;  // received data, transmitter empty, modem status
+constexpr uint8_t MCR_ON = 0x0B;        // DTR, RTS, OUT2
+constexpr uint8_t LSR_DATA_READY = 0x01;
+constexpr uint8_t LSR_THR_EMPTY = 0x20;
+constexpr uint8_t MSR_CTS = 0x10, MSR_DSR = 0x20, MSR_DCD = 0x80;
+constexpr uint8_t XON = 0x11, XOFF = 0x13, CTRL_K = 0x0B;
 
 void sendChar(uint8_t byte);
 void sendString(const char* text);
@@ -40,6 +98,15 @@ int receiveCount();          // non-zero when a byte waits
 uint8_t receiveChar();       // the oldest received byte, 0 when none
 int txFree();                // 0 unless the port is active
 int txPending();
+
+// The UART's interrupt handler (installed on irqVector by openPort).
+void serialInterrupt(Regs& regs);
+// Puts a flow-control byte in front of everything queued and starts the
+// transmitter if it is idle. Called with interrupts off.
+void sendPriority(uint8_t byte);
+// Door exit when the modem holds CTS down: the queued output is abandoned
+// and a received XOFF forgotten.
+void discardTransmitQueue();
 
 // The modem lines (ctsDown, dcdUp, dsrUp, dtrUp) read afresh for the status
 // line's communications page while a port is active; with no port they stay

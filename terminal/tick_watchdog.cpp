@@ -1,11 +1,127 @@
-// Tick watchdog state. The handler itself comes with the serial driver's
-// timer-tick hook; until then the BIOS keeps vector 08h.
+// Tick watchdog.
 #include "terminal/tick_watchdog.h"
 
+#include "terminal/session_flags.h"
+#include "terminal/interrupt_guard.h"
+#include "terminal/platform/pc.h"
+#include "terminal/port.h"
+#include "terminal/serial.h"
+
 namespace {
-constexpr TickWatchdogState INITIAL_WATCHDOG = {0, 10, 0, 0, 2, 5, 0, 0, 0};
+
+constexpr TickWatchdogState INITIAL = {0, 10, 0, 0, 2, 5, 0, 0, 0};
+constexpr uint16_t CARRIER_RELOAD = 9;
+constexpr uint16_t CARRIER_MISSES_ALLOWED = 9;
+constexpr uint16_t TICKS_PER_STEP = 18;   // a step when the count exceeds this: every 19 ticks
+constexpr uint8_t STEPS_PER_MINUTE = 59;
+constexpr uint8_t BELL = 7;
+
+InterruptHandler previousTimer = nullptr;
+
+void sampleCarrier() {
+  if (callerTerminal.localMode || !serialPort.portActive) return;
+  if (--tickWatchdog.carrierCountdown != 0) return;
+  tickWatchdog.carrierCountdown = CARRIER_RELOAD;
+  if (carrierPresent()) return;
+  if (++tickWatchdog.noCarrierSamples > CARRIER_MISSES_ALLOWED) {
+    remoteOff = 1;
+    exitReason = CarrierLost;
+    sessionEnded = 1;
+  }
 }
 
-TickWatchdogState tickWatchdog = INITIAL_WATCHDOG;
+void secondStep() {
+  TickWatchdogState& w = tickWatchdog;
+  if (++w.minuteSeconds == STEPS_PER_MINUTE) {
+    w.minuteSeconds = 0;
+    minuteFlag = 1;
+  }
+  if (++w.idleSeconds != STEPS_PER_MINUTE) return;
+  w.idleSeconds = 0;
+  ++w.idleMinutes;
+  if (w.idleMinutes < w.warnMinutes) return;
+  if (w.idleMinutes == w.timeoutMinutes) {
+    inactivityExpired = 1;
+    exitReason = KeyboardTimeout;
+    sendCharDirect(BELL);
+    sessionEnded = 1;
+  } else {
+    sendCharDirect(BELL);
+  }
+}
 
-void resetTickWatchdog() { tickWatchdog = INITIAL_WATCHDOG; }
+}  // namespace
+
+TickWatchdogState tickWatchdog = INITIAL;
+
+void setInactivityLimits(uint8_t warnMinute, uint8_t timeoutMinute) {
+  tickWatchdog.warnMinutes = warnMinute;
+  tickWatchdog.timeoutMinutes = timeoutMinute;
+}
+
+void resetInactivity() {
+  InterruptsOff off;
+  tickWatchdog.idleSeconds = 0;
+  tickWatchdog.idleMinutes = 0;
+}
+
+void tickHandler(Regs& regs) {
+  disableInterrupts();
+  if (!tickWatchdog.watchdogBusy) {
+    tickWatchdog.watchdogBusy = 1;
+    enableInterrupts();
+    if (!remoteOff) {
+      ++tickWatchdog.tickCount;
+      sampleCarrier();
+      if (!remoteOff && tickWatchdog.tickCount > TICKS_PER_STEP) {
+        tickWatchdog.tickCount = 0;
+        secondStep();
+      }
+    }
+    // Only the entry that set the guard clears it: a guard set by the sysop's
+    // shell (or an outer entry) stays set, so the suspension lasts.
+    tickWatchdog.watchdogBusy = 0;
+  }
+  enableInterrupts();
+  if (previousTimer) previousTimer(regs);
+}
+
+void sendCharDirect(uint8_t byte) {
+  if (callerTerminal.displayOn) {
+    Regs r;
+    r.ax = hiLo(0x0E, byte);
+    int86(VEC_VIDEO, r);
+  }
+  if (callerTerminal.localMode || !serialPort.portActive || serialPort.txBusy) return;
+  if (!carrierPresent() || inactivityExpired) {
+    sessionEnded = 1;
+    return;
+  }
+  if (serialPort.useFossil) {
+    Regs r;
+    r.ax = hiLo(0x01, byte);
+    r.dx = static_cast<uint16_t>(serialPort.comPort);
+    int86(VEC_FOSSIL, r);
+    return;
+  }
+  uint16_t base = serialPort.baseAddress;
+  while (!(inb(static_cast<uint16_t>(base + UART_LSR)) & LSR_THR_EMPTY))
+    if (inactivityExpired) return;
+  InterruptsOff off;
+  outb(static_cast<uint16_t>(base + UART_DATA), byte);
+}
+
+void installTickWatchdog() {
+  previousTimer = getVector(VEC_TIMER);
+  setVector(VEC_TIMER, tickHandler);
+}
+
+void removeTickWatchdog() {
+  InterruptsOff off;
+  setVector(VEC_TIMER, previousTimer);
+}
+
+void resetTickWatchdog() {
+  tickWatchdog = INITIAL;
+  previousTimer = nullptr;
+}

@@ -10,6 +10,7 @@
 #include "terminal/platform/clock.h"
 #include "terminal/platform/system_clock.h"
 #include "terminal/platform/dos.h"
+#include "terminal/platform/fossil_driver.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/platform/video.h"
 
@@ -83,6 +84,7 @@ void installDefaultVectors() {
   vectors[VEC_KEYBOARD] = biosKeyboardService;
   vectors[VEC_DOS] = dosService;
   vectors[VEC_CTRL_BREAK] = dosBreakHandler;
+  vectors[VEC_FOSSIL] = fossilDriver;
 }
 
 struct VectorTableInit {
@@ -212,6 +214,10 @@ void deliveryPoint() {
     return;
   }
   pointsUntilClockRead = backend->clockIsCheap() ? 0 : POINTS_PER_CLOCK_READ - 1;
+  // Devices look at their host lines as often as the clock is read: a look
+  // may be a system call, and a byte waiting a few points longer costs
+  // nothing. (Their transmitters move bytes on every register access.)
+  for (const AttachedDevice& d : devices) d.device->service();
   delivering = true;
   uint64_t due = ticksDueNow();
   if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
@@ -240,6 +246,8 @@ void resetPc() {
   installDefaultVectors();
   interruptFlag = true;
   pic = Pic{};
+  resetUarts();
+  resetFossilDriver();
   devices.clear();
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;

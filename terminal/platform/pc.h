@@ -19,6 +19,9 @@
 
 #include <cstdint>
 
+#include "terminal/platform/uart.h"
+
+class SerialLine;
 struct DosDate;
 struct DosTime;
 struct VideoGrid;
@@ -85,6 +88,9 @@ class IoDevice {
   virtual ~IoDevice() = default;
   virtual uint8_t read(uint16_t offset) = 0;
   virtual void write(uint16_t offset, uint8_t value) = 0;
+  // Called at the delivery points that read the clock (interrupts on): the
+  // device looks at its line and raises its IRQ.
+  virtual void service() {}
 };
 void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device);
 void detachIoDevice(IoDevice* device);
@@ -125,6 +131,11 @@ class PcBackend {
   virtual void present(const VideoGrid& grid) = 0;
   // A pending Ctrl-Break (host: SIGINT), taken once.
   virtual bool takeBreak() = 0;
+  // The line behind COM `comNumber` (1-based), opened on first use and owned
+  // by the backend; nullptr when there is none.
+  virtual SerialLine* serialLineFor(int comNumber) { (void)comNumber; return nullptr; }
+  // The UART the serial cards carry.
+  virtual UartKind uartKind() { return UartKind::Uart16550A; }
   // Runs a program with no arguments on the sysop's terminal and waits for it
   // (DOS 4Bh); false when it cannot start. The default has no terminal to
   // give it.

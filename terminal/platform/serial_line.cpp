@@ -1,9 +1,9 @@
-// The attached caller line.
+// The line in use.
 #include "terminal/platform/serial_line.h"
 
 namespace {
-SerialLine* attached = nullptr;
+SerialLine* inUse = nullptr;
 }
 
-SerialLine* serialLine() { return attached; }
-void attachSerialLine(SerialLine* line) { attached = line; }
+SerialLine* lineInUse() { return inUse; }
+void setLineInUse(SerialLine* line) { inUse = line; }

@@ -1,18 +1,58 @@
-// The line to the caller, as the emulated PC sees it before a UART driver
-// sits on it: bytes out, bytes in. The simulated PC gives the tests one that
-// records what the caller received and plays what the caller types; the host
-// has none yet, so a remote session there sends nowhere.
+// A line to the caller as the emulated PC's serial hardware sees it: bytes in,
+// bytes out, the modem-status lines and DTR/RTS. The UART model (uart.h) and
+// the emulated FOSSIL driver (fossil_driver.h) sit on a SerialLine; the door's
+// driver never sees one.
+//
+// Kinds: the simulated caller of the tests (SimPc), and on the host a serial
+// device, a pty, a socket, an inherited descriptor or stdin/stdout
+// (host/host_lines.h). Which line backs COM n is the backend's business
+// (PcBackend::serialLineFor).
+//
+// Every call is non-blocking. Output is batched: transmit() appends, flush()
+// hands the batch to the host (the host also flushes when the batch is full);
+// transmitRoom() of 0 is back-pressure, and the UART then holds its
+// transmitter-empty state back until the line takes bytes again. A line whose
+// peer is gone reports DCD down and swallows output, so nothing ever waits on
+// a dead caller.
 #pragma once
 
 #include <cstdint>
 
+// Modem-status bits, as the UART's MSR reports them.
+constexpr uint8_t LINE_CTS = 0x10;
+constexpr uint8_t LINE_DSR = 0x20;
+constexpr uint8_t LINE_RI = 0x40;
+constexpr uint8_t LINE_DCD = 0x80;
+
 class SerialLine {
  public:
   virtual ~SerialLine() = default;
-  virtual void transmit(uint8_t byte) = 0;
-  virtual int receivedCount() = 0;     // bytes waiting from the caller
-  virtual uint8_t receive() = 0;       // the oldest; 0 when none
+  // Up to `max` bytes that have arrived; 0 when none. Never more than asked:
+  // what the UART has no room for stays with the host.
+  virtual int receive(uint8_t* bytes, int max) = 0;
+  // Bytes the line takes now without blocking.
+  virtual int transmitRoom() = 0;
+  virtual void transmit(const uint8_t* bytes, int count) = 0;
+  // Hands batched output on (idling, delays, giving the port back).
+  virtual void flush() {}
+  // CTS, DSR, RI, DCD as LINE_* bits.
+  virtual uint8_t modemLines() = 0;
+  // DTR and RTS as the UART's MCR drives them. Dropping DTR hangs up.
+  virtual void setModemControl(bool dtr, bool rts) = 0;
+  // MCR bits 0 (DTR) and 1 (RTS) as the line was when the door found it.
+  virtual uint8_t initialModemControl() { return 0x03; }
+  // Idling: the descriptor to wait on (-1 none) and the poll(2) events wanted;
+  // polled() hears what poll reported for it.
+  virtual int pollDescriptor() { return -1; }
+  virtual short pollEvents() { return 0; }
+  virtual void polled(short revents) { (void)revents; }
+  // Input is waiting that receive() would hand over now.
+  virtual bool inputWaiting() = 0;
+  // The door gives the port back: flush, and put the host side back as found.
+  virtual void release() { flush(); }
 };
 
-SerialLine* serialLine();              // nullptr when no line is attached
-void attachSerialLine(SerialLine* line);
+// The line a UART or the FOSSIL driver is using now (nullptr when none), for
+// the host's idling.
+SerialLine* lineInUse();
+void setLineInUse(SerialLine* line);

@@ -18,6 +18,8 @@
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
+#include "terminal/fossil.h"
+#include "terminal/port.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
 
@@ -32,6 +34,7 @@ void resetDoorGlobals() {
   resetStatusLine();
   resetHotKeys();
   resetTickWatchdog();
+  resetFossil();
   resetSession();
   rememberDropFilePath("");
   resetSettings();
@@ -81,7 +84,8 @@ void DoorFixture::remoteCaller(bool ansi) {
   callerTerminal.displayOn = true;
   callerTerminal.ansi = ansi;
   callerTerminal.ansiControl = ansi;
-  serialPort.portActive = 1;
+  serialPort.comPort = 1;
+  ASSERT_EQ(takeOverUart(), 1);
 }
 
 void DoorFixture::localCaller(bool ansi) {

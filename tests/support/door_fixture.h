@@ -19,7 +19,8 @@ class DoorFixture : public ::testing::Test {
   void writeFile(const std::string& name, const std::string& bytes);
   std::string readFile(const std::string& name);
   bool fileExists(const std::string& name);
-  // A remote caller on an active port (the sim line carries the bytes).
+  // A remote caller on COM1 with the carrier up: the UART driver set up over
+  // the simulated line (no watchdog or console hooks).
   void remoteCaller(bool ansi);
   // A local caller: local mode, display on.
   void localCaller(bool ansi);

@@ -7,6 +7,7 @@
 #include "terminal/caller_charset.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/platform/clock.h"
 #include "terminal/utf8_codec.h"
 #include "tests/support/door_fixture.h"
 
@@ -98,7 +99,7 @@ class CallerCharsetTest : public DoorFixture {
   // Every key the caller's bytes so far give.
   std::string keys() {
     std::string out;
-    pc->idle(pc->nowMs() + 1);  // the line delivers what was typed
+    delayMs(1);  // the line delivers what was typed
     while (callerByteWaiting()) {
       uint16_t k = pollRemoteKey();
       if (k) out += static_cast<char>(k);

@@ -48,14 +48,15 @@ SimPc::SimPc(DosDate date, DosTime time)
     : startDay_(daysFromCivil(date.year, date.month, date.day)),
       startSecondOfDay_(static_cast<uint64_t>(time.hour) * 3600 + time.minute * 60u + time.second) {
   setPcBackend(this);
-  attachSerialLine(this);
   resetPc();
 }
 
 SimPc::~SimPc() {
   // A newer SimPc may already have taken over (pc = make_unique<SimPc>(...)).
-  if (serialLine() == this) attachSerialLine(nullptr);
-  if (&pcBackend() == this) setPcBackend(nullptr);
+  if (&pcBackend() == this) {
+    resetPc();  // no card or driver keeps pointing at this line
+    setPcBackend(nullptr);
+  }
 }
 
 void SimPc::typeKeys(const char* text) {
@@ -74,17 +75,51 @@ void SimPc::callerTypes(const std::string& bytes) {
   for (char c : bytes) callerQueue_.push_back(static_cast<uint8_t>(c));
 }
 
+void SimPc::callerTypesAt(uint64_t atMs, const std::string& bytes) {
+  auto it = timedBytes_.begin();
+  while (it != timedBytes_.end() && it->atMs <= atMs) ++it;
+  timedBytes_.insert(it, TimedBytes{atMs, bytes});
+}
+
 std::string SimPc::takeCallerBytes() {
   std::string out;
   out.swap(sent_);
   return out;
 }
 
-uint8_t SimPc::receive() {
-  if (lineIn_.empty()) return 0;
-  uint8_t b = lineIn_.front();
-  lineIn_.pop_front();
-  return b;
+int SimPc::receive(uint8_t* bytes, int max) {
+  int n = 0;
+  while (n < max && !lineIn_.empty()) {
+    bytes[n++] = lineIn_.front();
+    lineIn_.pop_front();
+  }
+  lineReads_ += static_cast<uint64_t>(n);
+  return n;
+}
+
+void SimPc::transmit(const uint8_t* bytes, int count) {
+  received_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  sent_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+}
+
+uint8_t SimPc::modemLines() {
+  while (!carrierEvents_.empty() && carrierEvents_.front().atMs <= nowMs_) {
+    dcd_ = carrierEvents_.front().up;
+    carrierEvents_.pop_front();
+  }
+  return static_cast<uint8_t>((dcd_ ? LINE_DCD : 0) | (cts_ ? LINE_CTS : 0) | (dsr_ ? LINE_DSR : 0));
+}
+
+void SimPc::setModemControl(bool dtr, bool) {
+  if (dtr == dtr_) return;
+  dtr_ = dtr;
+  dtrChanges_.push_back(DtrChange{nowMs_, dtr});
+}
+
+void SimPc::carrierAt(uint64_t atMs, bool up) {
+  auto it = carrierEvents_.begin();
+  while (it != carrierEvents_.end() && it->atMs <= atMs) ++it;
+  carrierEvents_.insert(it, TimedCarrier{atMs, up});
 }
 
 void SimPc::wallClock(DosDate& date, DosTime& time) {
@@ -116,6 +151,14 @@ bool SimPc::runProgram(const char* path) {
 
 void SimPc::idle(uint64_t untilMs) {
   if (onIdle) onIdle(*this);
+  // Bytes on the line that the UART is still taking: no time passes.
+  bool lineMoving = !lineIn_.empty() && lineReads_ != lineReadsAtIdle_;
+  lineReadsAtIdle_ = lineReads_;
+  if (lineMoving) return;
+  while (!timedBytes_.empty() && timedBytes_.front().atMs <= nowMs_) {
+    callerTypes(timedBytes_.front().bytes);
+    timedBytes_.pop_front();
+  }
   // The door is waiting: the next typed key, or the caller's bytes, arrive now.
   if (!callerQueue_.empty() && lineIn_.empty()) {
     // A caller's line delivers what was typed in one go (a burst).
@@ -134,8 +177,12 @@ void SimPc::idle(uint64_t untilMs) {
   }
   uint64_t target = untilMs;
   if (!timed_.empty() && timed_.front().atMs < target) target = timed_.front().atMs;
+  if (!carrierEvents_.empty() && carrierEvents_.front().atMs < target) target = carrierEvents_.front().atMs;
+  if (!timedBytes_.empty() && timedBytes_.front().atMs < target) target = timedBytes_.front().atMs;
   if (target > nowMs_) nowMs_ = target;
   if (!timed_.empty() && timed_.front().atMs <= nowMs_) lastEventMs_ = nowMs_;
+  if (!timedBytes_.empty() && timedBytes_.front().atMs <= nowMs_) lastEventMs_ = nowMs_;
+  if (!carrierEvents_.empty() && carrierEvents_.front().atMs <= nowMs_) lastEventMs_ = nowMs_;
   if (nowMs_ > lastEventMs_ + idleLimitMs)
     throw ScriptExhausted("simulated PC: the script has run out and the door is still waiting");
 }

@@ -14,8 +14,16 @@
 // virtual time passes `idleLimitMs` beyond the last scripted event, the
 // simulation throws ScriptExhausted so the test fails with a message.
 //
-// One SimPc at a time; it installs itself as the PC's backend and line, and
-// resets the machine (vectors, PIC, screen, keyboard) when constructed.
+// The caller's line is the line behind every COM port (and every FOSSIL
+// port): bytes the door sends are recorded at once, unless the test stalls
+// the caller (back-pressure); bytes the caller types reach the UART as fast as
+// its FIFO takes them. Idling ends at once while the UART is taking them, so
+// a burst is read at the rate the door reads, not one tick per byte. The
+// modem lines (DCD, CTS, DSR) are scripted, also at virtual times, and every
+// change of DTR is recorded with its time.
+//
+// One SimPc at a time; it installs itself as the PC's backend, and resets the
+// machine (vectors, PIC, screen, keyboard) when constructed.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +58,20 @@ class SimPc : public PcBackend, public SerialLine {
 
   // The caller's side of the line.
   void callerTypes(const std::string& bytes); // reaches the receive side when the door idles
+  void callerTypesAt(uint64_t atMs, const std::string& bytes);  // ... at a virtual time
   std::string takeCallerBytes();              // what the caller received since the last call
   const std::string& callerBytes() const { return received_; }
+  void setCarrier(bool up) { dcd_ = up; }
+  void setCts(bool up) { cts_ = up; }
+  void carrierAt(uint64_t atMs, bool up);     // DCD changes at a virtual time
+  void stallCaller(bool stalled) { stalled_ = stalled; }  // the line takes no bytes while stalled
+  struct DtrChange {
+    uint64_t atMs;
+    bool up;
+  };
+  const std::vector<DtrChange>& dtrChanges() const { return dtrChanges_; }
+  bool dtrUp() const { return dtr_; }
+  UartKind uart = UartKind::Uart16550A;       // the card the serial ports carry
 
   // Virtual time.
   uint64_t nowMs() const { return nowMs_; }
@@ -71,6 +91,8 @@ class SimPc : public PcBackend, public SerialLine {
   void idle(uint64_t untilMs) override;
   void present(const VideoGrid&) override { ++presents; }
   bool takeBreak() override;
+  SerialLine* serialLineFor(int) override { return this; }
+  UartKind uartKind() override { return uart; }
   bool runProgram(const char* path) override;
 
   // Programs the door ran (DOS 4Bh), and what running one does: by default it
@@ -82,9 +104,12 @@ class SimPc : public PcBackend, public SerialLine {
   std::function<void(SimPc&)> onIdle;
 
   // SerialLine
-  void transmit(uint8_t byte) override { received_.push_back(static_cast<char>(byte)); sent_.push_back(static_cast<char>(byte)); }
-  int receivedCount() override { return static_cast<int>(lineIn_.size()); }
-  uint8_t receive() override;
+  int receive(uint8_t* bytes, int max) override;
+  int transmitRoom() override { return stalled_ ? 0 : 1 << 16; }
+  void transmit(const uint8_t* bytes, int count) override;
+  uint8_t modemLines() override;
+  void setModemControl(bool dtr, bool rts) override;
+  bool inputWaiting() override { return !lineIn_.empty(); }
 
   uint64_t presents = 0;
 
@@ -105,6 +130,19 @@ class SimPc : public PcBackend, public SerialLine {
   std::string received_;
   std::string sent_;
   bool breakPending_ = false;
+  struct TimedCarrier {
+    uint64_t atMs;
+    bool up;
+  };
+  std::deque<TimedCarrier> carrierEvents_;
+  struct TimedBytes {
+    uint64_t atMs;
+    std::string bytes;
+  };
+  std::deque<TimedBytes> timedBytes_;
+  bool dcd_ = true, cts_ = true, dsr_ = true, dtr_ = true, stalled_ = false;  // DTR as the BBS left it
+  std::vector<DtrChange> dtrChanges_;
+  uint64_t lineReads_ = 0, lineReadsAtIdle_ = 0;
 };
 
 // Renders a caller's byte stream through the same ANSI interpreter into an

@@ -1,0 +1,215 @@
+// The serial driver over the UART model and the simulated caller: receive
+// flow control, output pausing and resuming, the transmit ring's limits, the
+// drain, modem control and the registers given back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/caller_info.h"
+#include "terminal/session_flags.h"
+#include "door/door_exit.h"
+#include "terminal/platform/clock.h"
+#include "terminal/platform/pc.h"
+#include "terminal/platform/uart.h"
+#include "terminal/port.h"
+#include "terminal/serial.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+class Serial : public DoorFixture {
+ protected:
+  void SetUp() override {
+    DoorFixture::SetUp();
+    remoteCaller(false);
+    callerInfo.minutesLeftAtStart = 600;  // no time limit within these tests
+    pc->takeCallerBytes();
+  }
+  std::string drainReceived() {
+    std::string got;
+    while (receiveCount()) got += static_cast<char>(receiveChar());
+    return got;
+  }
+};
+
+TEST_F(Serial, bytesTravelBothWaysOnEitherUart) {
+  for (UartKind kind : {UartKind::Uart16550A, UartKind::Uart16450}) {
+    SCOPED_TRACE(kind == UartKind::Uart16550A ? "16550A" : "16450");
+    pc = std::make_unique<SimPc>();
+    pc->uart = kind;
+    resetDoorGlobals();
+    remoteCaller(false);
+    EXPECT_EQ(serialPort.txBurstSize, kind == UartKind::Uart16550A ? 15 : 1);
+    std::string text(300, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(' ' + i % 90);
+    sendString(text.c_str());
+    EXPECT_EQ(pc->takeCallerBytes(), text);
+    // Bytes above 7Fh and NULs come through as they are; the input layer
+    // decides what they mean.
+    pc->callerTypes(std::string("hi\x00\xE9\xFF", 5) + "there");
+    delayMs(10);
+    EXPECT_EQ(drainReceived(), std::string("hi\x00\xE9\xFF", 5) + "there");
+  }
+}
+
+TEST_F(Serial, ninetySixthByteSendsXoffAndReadingToSixtyFourSendsXonAheadOfQueuedOutput) {
+  pc->callerTypes(std::string(120, 'a'));
+  delayMs(100);
+  EXPECT_EQ(receiveCount(), 96);  // the rest were dropped while XOFF was out
+  EXPECT_EQ(pc->takeCallerBytes(), "\x13");
+
+  pc->setCts(false);  // the modem holds output back: it waits in the ring
+  sendString("QUEUED");
+  delayMs(10);
+  EXPECT_EQ(pc->takeCallerBytes(), "");
+  for (int i = 0; i < 31; ++i) receiveChar();
+  EXPECT_EQ(serialPort.xoffSent, 1);  // 65 left
+  receiveChar();
+  EXPECT_EQ(serialPort.xoffSent, 0);
+  pc->setCts(true);
+  delayMs(10);
+  EXPECT_EQ(pc->takeCallerBytes(), "\x11QUEUED");
+}
+
+TEST_F(Serial, xoffPausesOutputAndTheNextByteResumesWithoutBeingAKey) {
+  pc->callerTypes("\x13");
+  delayMs(10);
+  sendString("paused");
+  delayMs(1000);
+  EXPECT_EQ(pc->takeCallerBytes(), "");
+  pc->callerTypes("R");
+  delayMs(10);
+  EXPECT_EQ(pc->takeCallerBytes(), "paused");
+  EXPECT_EQ(receiveCount(), 0);
+}
+
+TEST_F(Serial, ctrlKNeverReachesTheApplication) {
+  pc->callerTypes("a\x0B" "b\x0B\x0B" "c");
+  delayMs(10);
+  EXPECT_EQ(drainReceived(), "abc");
+}
+
+TEST_F(Serial, fullRingDropsForSendCharAndMakesSendStringWait) {
+  pc->setCts(false);
+  for (int i = 0; i < 4095; ++i) sendChar('x');
+  EXPECT_EQ(txPending(), 4095);
+  EXPECT_EQ(txFree(), 0);
+  sendChar('y');
+  EXPECT_EQ(txPending(), 4095);
+  // sendString waits on the full ring; with output paused and the carrier
+  // gone at last it gives up and marks the line lost.
+  pc->callerTypes("\x13");
+  delayMs(10);
+  pc->carrierAt(pc->nowMs() + 5000, false);
+  EXPECT_EQ(serialPort.xoffReceived, 1);
+  sendString("z");
+  EXPECT_GT(pc->nowMs(), 4095u * 200);
+  EXPECT_EQ(sessionEnded, 1);
+  EXPECT_EQ(remoteOff, 1);
+  EXPECT_EQ(serialPort.ctsDown, 1);
+}
+
+TEST_F(Serial, writePositionAtTheLastSlotWaitsForTheDrainAndLosesNothing) {
+  std::string first(4000, 'f');
+  sendString(first.c_str());  // the ring's positions now stand at 4000
+  pc->takeCallerBytes();
+  pc->callerTypes("\x13");  // paused: the next text stays queued ...
+  pc->callerTypesAt(pc->nowMs() + 2000, "!");  // ... until the caller resumes
+  delayMs(10);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
+  sendString(text.c_str());
+  EXPECT_EQ(pc->takeCallerBytes(), text);
+  EXPECT_GE(pc->nowMs(), 2000u);  // it waited for the resume
+  EXPECT_EQ(transmitQueue.head, (4000 + 300) & TX_MASK);
+}
+
+TEST_F(Serial, drainGivesUpAfterFivePassesWhileCtsIsDown) {
+  pc->setCts(false);
+  sendString("stuck");
+  serialPort.drainTurns = 2;
+  uint64_t start = pc->nowMs();
+  EXPECT_EQ(drainOutput(), 1);
+  EXPECT_EQ(serialPort.ctsDown, 1);
+  EXPECT_GE(pc->nowMs() - start, 5u * 2 * 55);
+  pc->setCts(true);
+  EXPECT_EQ(drainOutput(), 0);
+  EXPECT_EQ(pc->takeCallerBytes(), "stuck");
+}
+
+TEST_F(Serial, hangUpDropsDtrForTwoSecondsThenSendsTheOffHookCommand) {
+  uint64_t start = pc->nowMs();
+  sendString("left over");
+  pc->takeCallerBytes();
+  pc->setCts(false);
+  sendString("abandoned");
+  hangUp();
+  const auto& changes = pc->dtrChanges();
+  ASSERT_GE(changes.size(), 2u);
+  size_t n = changes.size();
+  EXPECT_FALSE(changes[n - 2].up);
+  EXPECT_TRUE(changes[n - 1].up);
+  EXPECT_GE(changes[n - 2].atMs, start);
+  EXPECT_EQ(changes[n - 1].atMs - changes[n - 2].atMs, 2000u);
+  EXPECT_EQ(pc->takeCallerBytes(), "ATH1\r");  // the queue was emptied first
+  EXPECT_GE(pc->nowMs() - changes[n - 1].atMs, 1000u);
+}
+
+TEST_F(Serial, noCarrierAtSetUpDropsDtrAndEndsTheSession) {
+  pc = std::make_unique<SimPc>();
+  resetDoorGlobals();
+  pc->setCarrier(false);
+  serialPort.comPort = 2;
+  EXPECT_EQ(takeOverUart(), 0);
+  EXPECT_EQ(sessionEnded, 1);
+  EXPECT_EQ(remoteOff, 1);
+  EXPECT_EQ(serialPort.portActive, 0);
+  EXPECT_FALSE(pc->dtrUp());
+}
+
+TEST_F(Serial, comPortOutsideTheTableLeavesThePortInactive) {
+  pc = std::make_unique<SimPc>();
+  resetDoorGlobals();
+  serialPort.comPort = 5;
+  openPort(5);
+  EXPECT_EQ(serialPort.portActive, 0);
+  EXPECT_EQ(uartLine(), nullptr);  // no card touched
+  sendString("nothing");
+  pc->callerTypes("k");
+  delayMs(2000);
+  EXPECT_EQ(receiveCount(), 0);
+  EXPECT_EQ(pc->takeCallerBytes(), "");
+  EXPECT_EQ(sessionEnded, 0);
+  restorePort();
+}
+
+TEST_F(Serial, restorePortGivesTheRegistersBackAsFound) {
+  for (bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "remote output off" : "normal end");
+    pc = std::make_unique<SimPc>();
+    resetDoorGlobals();
+    serialPort.comPort = 1;
+    uint8_t picBefore = inb(PIC_MASK);
+    InterruptHandler vectorBefore = getVector(0x0C);
+    InterruptHandler timerBefore = getVector(VEC_TIMER);
+    outb(0x3F8 + UART_LCR, 0x1B);  // fitted by openPort: set after it, below
+    openPort(1);
+    ASSERT_EQ(serialPort.portActive, 1);
+    EXPECT_EQ(inb(PIC_MASK) & 0x10, 0);  // IRQ 4 open while the door runs
+    EXPECT_NE(getVector(0x0C), vectorBefore);
+    outb(PIC_MASK, static_cast<uint8_t>(inb(PIC_MASK) | 0x02));  // someone else's bit changes meanwhile
+    uint8_t lcrFound = serialPort.savedLcr;
+    if (lost) remoteOff = 1;
+    restorePort();
+    EXPECT_EQ(inb(PIC_MASK), static_cast<uint8_t>(picBefore | 0x02));
+    EXPECT_EQ(getVector(0x0C), vectorBefore);
+    EXPECT_EQ(getVector(VEC_TIMER), timerBefore);
+    EXPECT_EQ(inb(0x3F8 + UART_LCR), lcrFound);
+    EXPECT_EQ(inb(0x3F8 + UART_MCR), lost ? 0x09 : 0x0B);
+    EXPECT_EQ(inb(0x3F8 + UART_IER), 0);
+    EXPECT_EQ(inb(0x3F8 + UART_IIR) & 0xC0, 0);  // FIFO off
+    EXPECT_EQ(serialPort.hooksInstalled, 0);
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "poll/forms.h"
 #include "poll/settings.h"
+#include "sysop/check.h"
 #include "sysop/results_formats.h"
 #include "sysop/results_report.h"
 #include "terminal/platform/files.h"
@@ -23,6 +24,7 @@ constexpr char PROGRAM[] = "tallykin-sysop";
 
 constexpr char USAGE[] =
     "usage: tallykin-sysop [-C DIR] results [FORM...] [--format text|ansi|csv|json|html] [-o FILE]\n"
+    "       tallykin-sysop [-C DIR] check\n"
     "       tallykin-sysop --help | --version\n";
 
 constexpr char HELP[] =
@@ -37,6 +39,11 @@ constexpr char HELP[] =
     "             json   one document (UTF-8)\n"
     "             html   one self-contained page (UTF-8)\n"
     "    -o FILE  write to FILE (replaced whole, never left half-written)\n"
+    "\n"
+    "  check     reads tallykin.var, every form, the answer files and tallykin.dat\n"
+    "            as the door would and reports, one line each with file and line,\n"
+    "            what the door would ignore, cut, pass over or trip on; exit\n"
+    "            status 0 clean, 1 warnings, 2 errors\n"
     "\n"
     "Answer files are read under the door's own lock files, so the tool can\n"
     "run while callers are on line. Nothing is changed in the directory.\n"
@@ -183,5 +190,9 @@ int sysopMain(int argc, char** argv) {
   std::string command = args[i];
   std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
   if (command == "results") return results(rest, outputBase);
+  if (command == "check") {
+    if (!rest.empty()) return usageError("check takes no arguments");
+    return runCheck(stdout);
+  }
   return usageError("unknown command '" + command + "'");
 }

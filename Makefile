@@ -3,8 +3,10 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build/release
 ASAN := build/asan
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 20
 
-.PHONY: all demo test bench clean
+.PHONY: all demo test bench fuzz clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,6 +25,15 @@ test: $(BUILD)/Makefile $(ASAN)/Makefile
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target built with clang and run FUZZ_SECONDS seconds (make fuzz
+# FUZZ_SECONDS=900 for a longer run).
+$(FUZZ)/Makefile:
+	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_FUZZ=ON -DTALLYKIN_BENCH=OFF
+
+fuzz: $(FUZZ)/Makefile
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+	sh tests/fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
 bench: all
 	sh bench/run-all.sh $(BUILD)

@@ -3,6 +3,7 @@
 //
 //   tallykin-sysop [-C DIR] results [FORM...] [--format F] [-o FILE]
 //   tallykin-sysop [-C DIR] check
+//   tallykin-sysop [-C DIR] locks [--clear-older-than SECONDS]
 //   tallykin-sysop --help | --version
 //
 // Exit status of check: 0 clean, 1 warnings, 2 errors (see check.h). Otherwise: 0 done; 1 the work could not be done (a form missing, a lock

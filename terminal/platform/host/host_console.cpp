@@ -36,7 +36,12 @@ GlyphMode glyphMode = GlyphMode::Utf8;
 HostKeyDecoder keys;
 uint64_t partialKeySinceMs = 0;  // when a partial escape sequence began waiting
 volatile sig_atomic_t resizePending = 0;
-bool fullRedraw = true;
+
+// What the terminal shows, as last handed to curses: a present passes on only
+// the cells that differ, so a key's echo costs one cell, not 2,000.
+VideoCell drawnCells[SCREEN_ROWS][SCREEN_COLUMNS];
+int drawnRows = 0;     // the terminal size the cells were drawn for; 0: none
+int drawnColumns = 0;
 
 void resizeSignal(int) { resizePending = 1; }
 
@@ -141,7 +146,7 @@ void takeResize() {
   winsize size;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
-  fullRedraw = true;
+  forgetDrawnGrid();
   drawGrid(videoGrid);
 }
 
@@ -211,10 +216,11 @@ void startHostConsole() {
   noecho();
   nonl();
   // Keys are read from the terminal here, byte by byte (host_keys.h), not by
-  // curses: no keypad mode, and no look-ahead at the input while drawing.
+  // curses: no keypad mode. No peeking at the keyboard in the middle of an
+  // update either: curses would cut the update short and write it in pieces.
   typeahead(-1);
   addTerminalKeys();
-  fullRedraw = true;
+  drawnRows = drawnColumns = 0;
   if (has_colors()) {
     start_color();
     sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -249,13 +255,21 @@ void drawGrid(const VideoGrid& grid) {
   int rows = LINES < SCREEN_ROWS ? LINES : SCREEN_ROWS;
   if (noticeRow >= 0 && noticeRow < rows) rows = noticeRow;
   int columns = COLS < SCREEN_COLUMNS ? COLS : SCREEN_COLUMNS;
-  if (fullRedraw) {
+  // A new terminal size, the first present or a forgotten grid redraws every
+  // cell, and the terminal beyond the grid is cleared.
+  bool all = rows != drawnRows || columns != drawnColumns;
+  drawnRows = rows;
+  drawnColumns = columns;
+  if (all) {
     clearok(curscr, TRUE);
     erase();
   }
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const VideoCell& cell = grid.cells[r][c];
+      VideoCell& drawn = drawnCells[r][c];
+      if (!all && drawn.character == cell.character && drawn.attribute == cell.attribute) continue;
+      drawn = cell;
       int fg = cell.attribute & 0x0F;
       int bg = (cell.attribute >> 4) & 0x07;
       attr_t attrs = A_NORMAL;
@@ -279,11 +293,12 @@ void drawGrid(const VideoGrid& grid) {
     mvaddnstr(noticeRow, 0, notice, COLS - 1);
     attroff(A_REVERSE);
   }
-  fullRedraw = false;
   int row = rows > 0 ? rows - 1 : 0;
   move(grid.cursorRow < rows ? grid.cursorRow : row, grid.cursorColumn < columns ? grid.cursorColumn : columns - 1);
   refresh();
 }
+
+void forgetDrawnGrid() { drawnRows = drawnColumns = 0; }
 
 bool decodeKey(uint16_t& key) {
   if (!cursesActive) return false;
@@ -342,3 +357,5 @@ bool runOnHostTerminal(const char* program) {
 }
 
 const char* hostGlyphModeName() { return glyphModeName(glyphMode); }
+
+bool hostKeyPartial() { return keys.waiting(); }

@@ -38,7 +38,9 @@ class HostBackend : public PcBackend {
   bool readKey(uint16_t& key) override {
     if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
-    keysMayWait_ = false;  // curses has none buffered and the terminal none
+    // Nothing buffered and the terminal has none; a lone Esc waiting for the
+    // rest of a sequence is asked about again after the short wait.
+    keysMayWait_ = hostKeyPartial();
     return false;
   }
   void idle(uint64_t untilMs) override {
@@ -59,6 +61,7 @@ class HostBackend : public PcBackend {
   bool takeBreak() override {
     return takeBreakRequest();
   }
+  bool runProgram(const char* path) override { return runOnHostTerminal(path); }
 
  private:
   bool keysMayWait_ = true;

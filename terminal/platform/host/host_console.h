@@ -21,6 +21,9 @@ void forgetDrawnGrid();
 // One host key as a BIOS key word; false when none is complete yet (see
 // host_keys.h). Also notices a resized terminal and redraws.
 bool decodeKey(uint16_t& key);
+// A resize signal since the last look: curses takes the new size and the
+// whole grid is drawn again.
+void takeHostResize();
 // A partial escape sequence is held, waiting for its rest or the short wait.
 bool hostKeyPartial();
 // Hands the terminal to `program` (no arguments) until it ends: curses

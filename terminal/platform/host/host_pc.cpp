@@ -36,6 +36,7 @@ class HostBackend : public PcBackend {
   // a key. A door waiting at a prompt then makes one poll per tick and
   // nothing else, instead of a zero-timeout poll before and after each wait.
   bool readKey(uint16_t& key) override {
+    takeHostResize();  // a resize may come while no key is expected
     if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
     // Nothing buffered and the terminal has none; a lone Esc waiting for the

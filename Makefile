@@ -1,10 +1,13 @@
 # Thin wrapper over CMake: `make demo` runs the door on a copy of demo/ in
-# local mode, `make test` builds and runs every test (plain and sanitized).
+# local mode, `make test` builds and runs every test (plain and sanitized,
+# side by side under CTest), then every test program once more in a random order.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build/release
 ASAN := build/asan
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 20
 
-.PHONY: all demo test bench clean
+.PHONY: all demo test bench fuzz install clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,9 +26,25 @@ test: $(BUILD)/Makefile $(ASAN)/Makefile
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	sh tests/shuffled_pass.sh $(BUILD)/tests
+
+# Every fuzz target built with clang and run FUZZ_SECONDS seconds (make fuzz
+# FUZZ_SECONDS=900 for a longer run).
+$(FUZZ)/Makefile:
+	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_FUZZ=ON -DTALLYKIN_BENCH=OFF
+
+fuzz: $(FUZZ)/Makefile
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+	sh tests/fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
 bench: all
 	sh bench/run-all.sh $(BUILD)
+
+# PREFIX is where the programs will live; DESTDIR, when set, is prepended to
+# every installed path (for packaging), as usual.
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

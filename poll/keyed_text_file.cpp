@@ -32,8 +32,16 @@ KeyedTextFile::KeyedTextFile(const char* path) { open_ = file_.openRead(path); }
 int KeyedTextFile::readPiece(char* buffer, int maxChars, bool& lineStart) {
   lineStart = !midLine_;
   int n = file_.readLine(buffer, maxChars);
+  if (n >= 0 && lineStart) ++linesStarted_;
+  lastLine_ = linesStarted_;
   midLine_ = n >= 0 && file_.lineWasCut();
   return n;
+}
+
+void KeyedTextFile::rereadLine(int32_t start) {
+  file_.seek(start);
+  midLine_ = false;
+  --linesStarted_;
 }
 
 // Passes over the pieces that remain of a cut line.
@@ -44,7 +52,14 @@ void KeyedTextFile::skipRestOfLine() {
   }
 }
 
-int KeyedTextFile::findKey(const char* key) {
+int KeyedTextFile::findKey(const char* key) { return findKeyLine(key, nullptr); }
+
+int KeyedTextFile::findAnyKey(char name[KEY_NAME_MAX + 1]) {
+  name[0] = '\0';
+  return findKeyLine(nullptr, name);
+}
+
+int KeyedTextFile::findKeyLine(const char* key, char name[KEY_NAME_MAX + 1]) {
   inlineState = BLOCK;
   emptyInline_ = false;
   if (!open_) return -1;
@@ -56,17 +71,22 @@ int KeyedTextFile::findKey(const char* key) {
     if (!lineStart || line[0] != '#') continue;
     int length = 0;
     while (isNameChar(line[1 + length])) ++length;
-    if (!sameName(line + 1, length, key)) continue;
+    if (key ? !sameName(line + 1, length, key) : false) continue;
+    if (name) {
+      int kept = length > KEY_NAME_MAX ? KEY_NAME_MAX : length;
+      std::memcpy(name, line + 1, static_cast<size_t>(kept));
+      name[kept] = '\0';
+    }
 
     if (line[1 + length] == ':') {
       // The value is the rest of the key line: read "#name:" again as a piece
       // of its own, so that the position lands just after the colon whatever
       // CR bytes the line holds.
-      file_.seek(start);
-      midLine_ = false;
+      rereadLine(start);
       readPiece(line, length + 2, lineStart);
       emptyInline_ = !midLine_;
-      midLine_ = false;  // the rest is read as a line of its own
+      midLine_ = false;  // the rest is read as a line of its own,
+      if (!emptyInline_) --linesStarted_;  // which is still the key's line
       inlineState = INLINE_PENDING;
     } else {
       skipRestOfLine();
@@ -95,8 +115,7 @@ int KeyedTextFile::readValue(char* buffer, int bufferSize) {
     if (readPiece(piece, VALUE_PIECE_MAX, lineStart) < 0) return -1;
     if (lineStart && piece[0] == '#') {
       // No value begins with "#": this is the next key line.
-      file_.seek(start);
-      midLine_ = false;
+      rereadLine(start);
       return -1;
     }
     if (lineStart && piece[0] == '/' && piece[1] == '/') {
@@ -117,6 +136,7 @@ int KeyedTextFile::readKeys(const char* const keys[], char* const values[], int 
     if (!open_) continue;
     file_.seek(0);
     midLine_ = false;
+    linesStarted_ = 0;
     if (findKey(keys[i]) != 0) continue;
     ++found;
     if (readValue(values[i], bufferSize) != 0 && bufferSize > 0) values[i][0] = '\0';

@@ -58,11 +58,24 @@ class KeyedTextFile {
   // found; 0 for a file that cannot be opened.
   int readKeys(const char* const keys[], char* const values[], int count, int bufferSize);
 
+  // For a checker that must see the file as the lookups do: finds the next
+  // key line of any name, "#" alone and "# x" (no name) included, and puts
+  // its name (cut to KEY_NAME_MAX) in name; the values then follow as after
+  // findKey. 0 found, -1 at the end of the file.
+  int findAnyKey(char name[KEY_NAME_MAX + 1]);
+  // The line (counted from 1) of the last key line found or value read.
+  int32_t lineNumber() const { return lastLine_; }
+
  private:
   enum InlineState : int16_t { BLOCK = 0, INLINE_PENDING = 1, INLINE_DONE = 2 };
 
   // Reads the next piece; sets lineStart to whether it begins a line.
   int readPiece(char* buffer, int maxChars, bool& lineStart);
+  // Puts the reader back to a line start it read, to read that line again.
+  void rereadLine(int32_t start);
+  // findKey and findAnyKey: the next key line whose name matches (any name
+  // when key is null), with its name.
+  int findKeyLine(const char* key, char name[KEY_NAME_MAX + 1]);
   void skipRestOfLine();
 
   DosTextFile file_;
@@ -70,4 +83,6 @@ class KeyedTextFile {
   bool midLine_ = false;       // the last piece was cut: the next one continues its line
   bool emptyInline_ = false;   // the pending inline value is the empty text (line ended at ":")
   int16_t inlineState = BLOCK;
+  int32_t linesStarted_ = 0;  // lines begun so far, a re-read one counted once
+  int32_t lastLine_ = 0;
 };

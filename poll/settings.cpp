@@ -9,9 +9,8 @@ constexpr Settings INITIAL_SETTINGS = {{11, 12, 13, 14, 15}, 1, 0, 10, 1, 0, 30}
 
 // In the order the keys are looked up; the colour keys first, by ColorRole.
 enum SettingKey { GIVE_TIME = COLOR_ROLES, PER_POLL, MINUTES, ALLOW_EDIT, TIME_FOR_EDIT, MAX_DAILY, KEY_COUNT };
-const char* const KEYS[KEY_COUNT] = {"ColorNormal", "ColorIntro",  "ColorSelect", "ColorQuestion",
-                                     "ColorAnswer", "GiveTime",    "PerPoll",     "Minutes",
-                                     "AllowEdit",   "TimeForEdit", "MaxDailyTimeCredit"};
+static_assert(KEY_COUNT == SETTING_KEY_COUNT);
+const char* const* const KEYS = SETTING_KEYS;
 
 constexpr int VALUE_SIZE = SETTING_VALUE_MAX + 1;
 
@@ -32,6 +31,10 @@ void setMinutes(int16_t& field, const char* value) {
 }
 
 }  // namespace
+
+const char* const SETTING_KEYS[SETTING_KEY_COUNT] = {
+    "ColorNormal", "ColorIntro", "ColorSelect", "ColorQuestion", "ColorAnswer", "GiveTime",
+    "PerPoll",     "Minutes",    "AllowEdit",   "TimeForEdit",   "MaxDailyTimeCredit"};
 
 Settings settings = INITIAL_SETTINGS;
 

@@ -38,6 +38,12 @@ constexpr int COLOR_ROLES = 5;
 
 constexpr int SETTING_VALUE_MAX = 19;
 
+// The keys of tallykin.var in the order they are looked up: the colours by
+// ColorRole, then GiveTime, PerPoll, Minutes, AllowEdit, TimeForEdit and
+// MaxDailyTimeCredit.
+constexpr int SETTING_KEY_COUNT = 11;
+extern const char* const SETTING_KEYS[SETTING_KEY_COUNT];
+
 struct Settings {
   int16_t colors[COLOR_ROLES];  // colour numbers of the output layer, 1..15
   int16_t giveTime;             // 0 or 1

@@ -13,6 +13,8 @@
 
 #include "poll/forms.h"
 #include "poll/settings.h"
+#include "sysop/check.h"
+#include "sysop/locks.h"
 #include "sysop/results_formats.h"
 #include "sysop/results_report.h"
 #include "terminal/platform/files.h"
@@ -23,6 +25,8 @@ constexpr char PROGRAM[] = "tallykin-sysop";
 
 constexpr char USAGE[] =
     "usage: tallykin-sysop [-C DIR] results [FORM...] [--format text|ansi|csv|json|html] [-o FILE]\n"
+    "       tallykin-sysop [-C DIR] check\n"
+    "       tallykin-sysop [-C DIR] locks [--clear-older-than SECONDS]\n"
     "       tallykin-sysop --help | --version\n";
 
 constexpr char HELP[] =
@@ -38,8 +42,17 @@ constexpr char HELP[] =
     "             html   one self-contained page (UTF-8)\n"
     "    -o FILE  write to FILE (replaced whole, never left half-written)\n"
     "\n"
+    "  check     reads tallykin.var, every form, the answer files and tallykin.dat\n"
+    "            as the door would and reports, one line each with file and line,\n"
+    "            what the door would ignore, cut, pass over or trip on; exit\n"
+    "            status 0 clean, 1 warnings, 2 errors\n"
+    "\n"
+    "  locks     lists the lock files (FORMn.SEM, tallykin.lck) with their age;\n"
+    "    --clear-older-than SECONDS  removes those older than that, left by a\n"
+    "            node that died (a live node holds a lock for milliseconds)\n"
+    "\n"
     "Answer files are read under the door's own lock files, so the tool can\n"
-    "run while callers are on line. Nothing is changed in the directory.\n"
+    "run while callers are on line. Only locks --clear-older-than changes anything.\n"
     "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
 
 int usageError(const std::string& message) {
@@ -149,6 +162,27 @@ int results(const std::vector<std::string>& args, const std::string& outputBase)
   return 0;
 }
 
+int locks(const std::vector<std::string>& args) {
+  int64_t olderThan = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    if (args[i] == "--clear-older-than") {
+      if (i + 1 == args.size()) return usageError("--clear-older-than needs a number of seconds");
+      value = args[++i];
+    } else if (args[i].rfind("--clear-older-than=", 0) == 0) {
+      value = args[i].substr(19);
+    } else {
+      return usageError("unknown argument '" + args[i] + "'");
+    }
+    char* end = nullptr;
+    errno = 0;
+    long long n = value.empty() || value[0] == '-' ? -1 : std::strtoll(value.c_str(), &end, 10);
+    if (n < 0 || errno != 0 || *end != '\0') return usageError("'" + value + "' is not a number of seconds");
+    olderThan = n;
+  }
+  return runLocks(olderThan, stdout);
+}
+
 }  // namespace
 
 int sysopMain(int argc, char** argv) {
@@ -183,5 +217,10 @@ int sysopMain(int argc, char** argv) {
   std::string command = args[i];
   std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
   if (command == "results") return results(rest, outputBase);
+  if (command == "locks") return locks(rest);
+  if (command == "check") {
+    if (!rest.empty()) return usageError("check takes no arguments");
+    return runCheck(stdout);
+  }
   return usageError("unknown command '" + command + "'");
 }

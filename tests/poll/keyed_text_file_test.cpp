@@ -116,4 +116,33 @@ TEST_F(KeyedTextFile, readKeysLooksEachKeyUpFromTheStart) {
   EXPECT_STREQ(values[2], "");
 }
 
+// The checker's view: every key line in order, nameless ones too, each with
+// the line it stands on and its values with theirs, past comments, inline
+// values, empty inline values and a line cut into pieces.
+TEST_F(KeyedTextFile, findAnyKeyGivesEveryKeyAndValueWithItsLine) {
+  std::string text =
+      "preamble\r\n"             // 1
+      "#count:3\r\n"             // 2
+      "#answers\r\n"             // 3
+      "1) Yes\r\n"               // 4
+      "// comment\r\n"           // 5
+      "2) No\r\n"                // 6
+      "#\r\n"                    // 7
+      "#empty:\r\n"              // 8
+      "#long\r\n"                // 9
+      + std::string(300, 'x') +  // 10, two pieces
+      "\r\n#last:v";             // 11
+  writeFile("lines.txt", text);
+  ::KeyedTextFile file("lines.txt");
+  char name[KEY_NAME_MAX + 1];
+  char value[VALUE_BUFFER_SIZE];
+  std::string seen;
+  while (file.findAnyKey(name) == 0) {
+    seen += std::string("[") + name + "@" + std::to_string(file.lineNumber()) + "]";
+    while (file.readValue(value, sizeof value) == 0)
+      seen += std::to_string(std::strlen(value)) + "@" + std::to_string(file.lineNumber()) + " ";
+  }
+  EXPECT_EQ(seen, "[count@2]1@2 [answers@3]6@4 5@6 [@7][empty@8]0@8 [long@9]254@10 46@10 [last@11]1@11 ");
+}
+
 }  // namespace

@@ -1,0 +1,219 @@
+// tallykin-sysop check: tables of faulty settings files and forms, each
+// finding named with its file and line; damaged data files (a torn answer
+// file, records no caller can have written, a damaged tallykin.dat); the
+// exit statuses; and a check that leaves every file as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "poll/user_day.h"
+#include "recfile/recordfile.h"
+#include "tests/sysop/sysop_fixture.h"
+
+namespace {
+
+class Check : public SysopFixture {
+ protected:
+  RunResult check() { return run({"check"}); }
+};
+
+struct Case {
+  const char* what;
+  std::string file;
+  std::string findings;  // every line before the summary
+  int status;
+};
+
+std::string summary(int errors, int warnings) {
+  return "check: " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+         (warnings == 1 ? " warning\n" : " warnings\n");
+}
+
+int countOf(const std::string& text, const char* word) {
+  int n = 0;
+  for (size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += std::strlen(word)) ++n;
+  return n;
+}
+
+void expectCase(const Case& c, const RunResult& r) {
+  int errors = countOf(c.findings, ": error: "), warnings = countOf(c.findings, ": warning: ");
+  EXPECT_EQ(r.out, c.findings + summary(errors, warnings)) << c.what;
+  EXPECT_EQ(r.status, c.status) << c.what;
+}
+
+TEST_F(Check, settingsFindingsNameTheirLines) {
+  const std::string longValue(25, '7');
+  const Case cases[] = {
+      {"misspelt key", "#Minutes:5\r\n#ColourIntro:12\r\n",
+       "tallykin.var:2: warning: unknown key #ColourIntro (did you mean #ColorIntro?); the door ignores it\n", 1},
+      {"colour out of range", "#ColorIntro:16\r\n",
+       "tallykin.var:1: warning: #ColorIntro \"16\" is not a colour 1..15; the door keeps 12\n", 1},
+      {"flag neither Y nor N", "#GiveTime:1\r\n#PerPoll: Y\r\n#AllowEdit:no\r\n",
+       "tallykin.var:1: warning: #GiveTime \"1\" is neither Y nor N; the door leaves it on\n"
+       "tallykin.var:2: warning: #PerPoll \" Y\" is neither Y nor N; the door leaves it off\n", 1},
+      {"number out of range, in a block past a comment", "#Minutes\r\n// a note\r\n99999\r\n",
+       "tallykin.var:3: warning: #Minutes \"99999\" is out of 0..32767; the door takes 32767\n", 1},
+      {"no number", "#MaxDailyTimeCredit:ten\r\n",
+       "tallykin.var:1: warning: #MaxDailyTimeCredit \"ten\" is no number; the door takes 0\n", 1},
+      {"second key", "#Minutes:10\r\n#minutes:20\r\n",
+       "tallykin.var:2: warning: #minutes again; the door reads only the one on line 1\n", 1},
+      {"value cut", "#ColorAnswer:" + longValue + "\r\n",
+       "tallykin.var:1: warning: #ColorAnswer value is cut to 19 characters: \"" + longValue.substr(0, 19) + "\"\n"
+       "tallykin.var:1: warning: #ColorAnswer \"" + longValue.substr(0, 19) + "\" is not a colour 1..15; the door keeps 15\n", 1},
+      {"empty value", "#ColorSelect:\r\n",
+       "tallykin.var:1: warning: #ColorSelect has no value; the door keeps 13\n", 1},
+      {"no key at all", "// only a comment\r\n# a heading\r\n",
+       "tallykin.var:2: warning: \"#\" without a key name; the door ignores the line\n"
+       "tallykin.var: warning: holds none of the settings keys; the door uses its built-in settings\n", 1},
+      {"clean", "#ColorIntro: 9\r\n#GiveTime:N\r\n#Minutes:15 minutes\r\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    writeFile("tallykin.var", c.file);
+    expectCase(c, check());
+  }
+}
+
+const std::string GOOD_QUESTION = "#question\r\nWhy?\r\n#count:2\r\n#answers\r\n1) This\r\n2) That\r\n";
+
+std::string numberedAnswers(int n) {
+  std::string lines;
+  for (int i = 1; i <= n; ++i) lines += std::to_string(i) + ") choice\r\n";
+  return lines;
+}
+
+TEST_F(Check, formFindingsNameTheirLines) {
+  std::string tenQuestions = "#intro\r\nHi\r\n";
+  for (int i = 0; i < 10; ++i) tenQuestions += GOOD_QUESTION;  // question 10 starts on line 57
+  const Case cases[] = {
+      {"no intro", GOOD_QUESTION,
+       "FORM1.QQQ: error: no #intro; the door then finds no question, so callers are asked nothing\n", 2},
+      {"misspelt key", "#intro\r\nHi\r\n#qestion\r\nLost?\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:3: warning: unknown key #qestion (did you mean #question?); the door ignores it\n", 1},
+      {"no choices", "#intro\r\nHi\r\n#question\r\nWhy?\r\n#count:none\r\n#answers\r\n",
+       "FORM1.QQQ:5: warning: question 1 has no choices (#count gives 0)\n", 1},
+      {"more than nine choices", "#intro\r\nHi\r\n#question\r\nWhy?\r\n#count:12\r\n#answers\r\n" + numberedAnswers(12),
+       "FORM1.QQQ:5: warning: question 1: #count is 12, but a caller answers with one key, 1 to 9\n", 1},
+      {"fewer answer lines than the count", "#intro\r\nHi\r\n#question\r\nWhy?\r\n#count:3\r\n#answers\r\n1) a\r\n2) b\r\n",
+       "FORM1.QQQ:6: warning: question 1: #count is 3 but #answers has 2 lines; a caller may choose one that is "
+       "shown nowhere\n", 1},
+      {"more answer lines than the count", "#intro\r\nHi\r\n#question\r\nWhy?\r\n#count:1\r\n#answers\r\n1) a\r\n2) b\r\n",
+       "FORM1.QQQ:8: warning: question 1: #answers has 2 lines but #count is 1; lines past 1 cannot be chosen nor "
+       "tallied\n", 1},
+      {"a question without its count", "#intro\r\nHi\r\n#question\r\nFirst?\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:3: warning: question 1 has no #count of its own; the door takes the one on line 7 and passes over "
+       "the questions between\n", 1},
+      {"a question before the intro", GOOD_QUESTION + "#intro\r\nHi\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:1: warning: #question before #intro (line 7) is never asked\n", 1},
+      {"questions past the ninth", tenQuestions,
+       "FORM1.QQQ:57: warning: questions from question 10 on are asked, but only nine answers are kept\n", 1},
+      {"no question", "#intro\r\nHi\r\n",
+       "FORM1.QQQ: warning: no #question; answering it asks nothing and counts as done\n", 1},
+      {"unreadable closing date", "#Closes:someday\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:1: warning: #Closes names no date the door can read; the form is closed at once\n", 1},
+      {"unknown results rule", "#intro\r\nHi\r\n#Results:voter\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:3: warning: #Results names no rule (always, voters, closed, never); results are hidden\n", 1},
+      {"results once closed, but no date", "#Results:closed\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:1: warning: #Results:closed without a #Closes date; callers never see the results\n", 1},
+      {"clean, with comments and a description anywhere",
+       "#intro\r\nHi\r\n// note\r\n" + GOOD_QUESTION + "#description:Fine\r\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    writeFile("FORM1.QQQ", c.file);
+    expectCase(c, check());
+  }
+}
+
+TEST_F(Check, formsTheListPassesOver) {
+  const std::string form = "#intro\r\nHi\r\n" + GOOD_QUESTION;
+  for (char c = 'a'; c <= 'j'; ++c) writeFile(std::string(1, c) + ".qqq", form);
+  writeFile("a-name-far-too-long.qqq", form);
+  RunResult r = check();
+  EXPECT_EQ(r.out,
+            "a-name-far-too-long.qqq: warning: the name is longer than 19 characters; the door passes the form over\n"
+            "j.qqq: warning: not listed: the door lists nine forms by name, a.qqq, b.qqq, c.qqq, d.qqq, e.qqq, f.qqq, "
+            "g.qqq, h.qqq, i.qqq\n" + summary(0, 2));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Check, answerFilesTornOrHoldingAnswersNoCallerGave) {
+  writeFile("FORM1.QQQ", "#intro\r\nHi\r\n" + GOOD_QUESTION);
+  writeFile("FORM1.LCK", record("ANN", {2026, 1, 2}, {1}) + record("BOB", {2026, 1, 2}, {3}) +
+                             record("CY", {2026, 1, 2}, {12}) + record("DI", {2026, 1, 2}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}) +
+                             record("", {2026, 1, 2}, {1}) + std::string(30, 'x'));
+  RunResult r = check();
+  EXPECT_EQ(r.out,
+            "FORM1.LCK:record 2: warning: BOB: the answer to question 1 is 3 of 2 choices\n"
+            "FORM1.LCK:record 3: error: CY: the answer to question 1 is 12, no key gives it\n"
+            "FORM1.LCK:record 4: error: DI: answer slot 11 holds 4; the door keeps nine\n"
+            "FORM1.LCK:record 5: error: : no caller name\n"
+            "FORM1.LCK:record 6: error: torn: the file ends 30 bytes into a record; the door counts the 5 whole ones "
+            "and writes its next record over the piece\n" + summary(4, 1));
+  EXPECT_EQ(r.status, 2);
+}
+
+// tallykin.dat with three callers, as the door makes it.
+void makeUserDays() {
+  IndexedRecordFile db("", "tallykin.dat");
+  ASSERT_EQ(db.createIndexed(USER_DAY_RECORD_SIZE, USER_DAY_KEY_SIZE, 0, 0, 0), 0);
+  for (const char* name : {"ANN", "BOB", "CY"}) {
+    UserDayRecord r{};
+    std::strcpy(r.userName, name);
+    r.date = {2026, 3, 4};
+    r.credits = 10;
+    uint8_t bytes[USER_DAY_RECORD_SIZE];
+    encodeUserDay(r, bytes);
+    ASSERT_GE(db.addRecord(bytes), 0);
+  }
+  db.close();
+}
+
+TEST_F(Check, damagedUserDayFileIsFoundByTheLibrarysOwnChecks) {
+  struct Damage {
+    const char* what;
+    size_t at;
+    std::string bytes;
+    std::string finding;
+  } damages[] = {
+      {"header", 0, std::string(16, '\xFF'), "tallykin.dat: error: the record-file library refuses it"},
+      {"index block", 512, std::string(64, '\xFF'), "tallykin.dat:record 1: error: the walk stops: DB-Index File Corrupted"},
+  };
+  for (const Damage& d : damages) {
+    std::filesystem::remove("tallykin.dat");
+    makeUserDays();
+    ASSERT_EQ(check().status, 0) << d.what << " before the damage";
+    std::string file = readFile("tallykin.dat");
+    ASSERT_GE(file.size(), d.at + d.bytes.size());
+    file.replace(d.at, d.bytes.size(), d.bytes);
+    writeFile("tallykin.dat", file);
+    RunResult r = check();
+    EXPECT_EQ(r.status, 2) << d.what;
+    EXPECT_EQ(r.out.rfind(d.finding, 0), 0u) << d.what << ": " << r.out;
+    EXPECT_FALSE(fileExists("tallykin.lck")) << d.what;
+  }
+}
+
+TEST_F(Check, changesNothing) {
+  writeFile("tallykin.var", "#ColorIntro:16\r\n");
+  writeFile("FORM1.QQQ", "#intro\r\nHi\r\n" + GOOD_QUESTION);
+  writeFile("FORM1.LCK", record("ANN", {2026, 1, 2}, {1}) + "torn");
+  makeUserDays();
+  auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch))
+      if (entry.path().filename().string()[0] != '.') files[entry.path().filename().string()] = readFile(entry.path().string());
+    return files;
+  };
+  auto before = snapshot();
+  EXPECT_EQ(check().status, 2);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Check, takesNoArguments) {
+  RunResult r = run({"check", "extra"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("tallykin-sysop: check takes no arguments\nusage: ", 0), 0u) << r.err;
+}
+
+}  // namespace

@@ -210,7 +210,7 @@ void key(const std::string& binary, const std::string& demo, const std::string& 
   fs::remove_all(dir);
 }
 
-void idle(const std::string& binary, const std::string& demo, double seconds) {
+void idle(const std::string& binary, const std::string& demo, const std::string& rawEcho, double seconds) {
   fs::path dir = copyDemo(demo, "idle");
   PtyChild door;
   if (!door.start({binary, "DOOR.SYS"}, dir.string()) || !door.waitFor("Press (Enter) to continue:", 5000)) {
@@ -222,17 +222,28 @@ void idle(const std::string& binary, const std::string& demo, double seconds) {
     std::printf("idle: the door did not reach its menu\n");
     return;
   }
+  // The floor, side by side: a program that only polls once per tick.
+  PtyChild floor;
+  bool haveFloor = floor.start({rawEcho, "tick"}, dir.string()) && floor.waitForRaw("ready>", 3000);
   door.drain(500);
   pid_t pid = door.pid();
   uint64_t cpu0 = cpuNs(pid), wake0 = procField(pid, "status", "voluntary_ctxt_switches");
+  uint64_t floorCpu0 = haveFloor ? cpuNs(floor.pid()) : 0;
   double t0 = nowMs();
   door.drain(static_cast<int>(seconds * 1000));
   uint64_t cpu1 = cpuNs(pid), wake1 = procField(pid, "status", "voluntary_ctxt_switches");
+  uint64_t floorCpu1 = haveFloor ? cpuNs(floor.pid()) : 0;
   double wall = (nowMs() - t0) / 1000.0;
   double wakes = static_cast<double>(wake1 - wake0);
-  std::printf("idle: %.1f s at the menu: %.4f%% of one core (%.2f ms on a core), %.1f wake-ups/s\n", wall,
-              100.0 * static_cast<double>(cpu1 - cpu0) / 1e9 / wall, static_cast<double>(cpu1 - cpu0) / 1e6,
-              wakes / wall);
+  std::printf("idle: %.1f s at the menu: %.4f%% of one core (%.2f ms on a core), %.1f wake-ups/s, "
+              "%.1f us per wake-up; a bare poll per tick beside it: %.4f%%\n",
+              wall, 100.0 * static_cast<double>(cpu1 - cpu0) / 1e9 / wall, static_cast<double>(cpu1 - cpu0) / 1e6,
+              wakes / wall, wakes > 0 ? static_cast<double>(cpu1 - cpu0) / 1e3 / wakes : 0.0,
+              100.0 * static_cast<double>(floorCpu1 - floorCpu0) / 1e9 / wall);
+  if (haveFloor) {
+    floor.send("\x04");
+    floor.waitExit(1000);
+  }
 
   // Tracing stops the program at every call, which counts as a context
   // switch: the calls are divided by the wake-ups measured untraced above.
@@ -264,6 +275,6 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   draw(binary, demo);
   key(binary, demo, rawEcho);
-  idle(binary, demo, seconds);
+  idle(binary, demo, rawEcho, seconds);
   return 0;
 }

@@ -24,8 +24,15 @@ int16_t wrapDay(int difference) {
   return static_cast<int16_t>(difference);
 }
 
+// HH:MM:SS. Every wait loop's turn checks the time limit through here, so it
+// is built digit by digit rather than through the formatted printer.
 void formatTime(char* out, const DosTime& t) {
-  std::snprintf(out, 9, "%02u:%02u:%02u", t.hour % 100u, t.minute % 100u, t.second % 100u);
+  const unsigned parts[3] = {t.hour % 100u, t.minute % 100u, t.second % 100u};
+  for (int i = 0; i < 3; ++i) {
+    out[3 * i] = static_cast<char>('0' + parts[i] / 10);
+    out[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    out[3 * i + 2] = i < 2 ? ':' : '\0';
+  }
 }
 
 int16_t elapsedMinutes() {

@@ -102,9 +102,12 @@ FormRules readFormRules(const char* formName) {
     rules.closeUnreadable = !rules.hasCloseDate;
   }
   // An empty #Results is as good as none: the default, always.
-  if (keyValue(form, "results", value) && *skipBlanks(value) != '\0' && !parseResultsRule(value, rules.results)) {
-    rules.results = ResultsRule::Never;
-    rules.resultsUnknown = true;
+  if (keyValue(form, "results", value) && *skipBlanks(value) != '\0') {
+    rules.resultsGiven = true;
+    if (!parseResultsRule(value, rules.results)) {
+      rules.results = ResultsRule::Never;
+      rules.resultsUnknown = true;
+    }
   }
   return rules;
 }

@@ -32,6 +32,7 @@ struct FormRules {
   bool closeUnreadable = false; // #Closes is there but names no date
   DayStamp closeDate{};         // the last day the form is open
   ResultsRule results = ResultsRule::Always;
+  bool resultsGiven = false;    // #Results has a value
   bool resultsUnknown = false;  // #Results names no rule (taken as never)
 };
 

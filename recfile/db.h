@@ -146,6 +146,7 @@ struct DbFile {
   DbBuffer* nodeC = nullptr;
   DbHeader info;  // the header fields; encoded into `header` before every header write
   struct DbJournal* journal = nullptr;  // rollback journal (dbjournal.h), made when first needed
+  struct DbCache* cache = nullptr;      // blocks as on disk since the open (dbcache.h)
 };
 
 // ---------------------------------------------------------------- globals of the index

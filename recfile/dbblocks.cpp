@@ -5,6 +5,7 @@
 #include "recfile/db.h"
 #include "recfile/dbformat.h"
 #include "recfile/dbinternal.h"
+#include "recfile/dbcache.h"
 #include "recfile/dbio.h"
 #include "recfile/dbjournal.h"
 
@@ -131,6 +132,7 @@ int32_t dbReadBlock(DbFile* file, uint32_t block, DbBuffer* buffer) {
     dbError = DB_INVALID_BLOCK;
     return 0;
   }
+  if (block != 0 && dbCacheRead(file, block, buffer)) return buffer->length;
   int32_t n = dbOsReadAt(file->fileHandle, offset, buffer->data, buffer->readSize);
   if (n < 0) {
     dbError = DB_READ_ERROR;
@@ -144,6 +146,8 @@ int32_t dbReadBlock(DbFile* file, uint32_t block, DbBuffer* buffer) {
   std::memset(buffer->data + n, 0, buffer->readSize - static_cast<uint32_t>(n));
   buffer->block = static_cast<uint16_t>(block);
   buffer->length = static_cast<uint16_t>(n);
+  if (block != 0 && buffer->readSize == file->info.blockSize)
+    dbCacheStore(file, block, buffer->data, buffer->length);
   return n;
 }
 
@@ -168,7 +172,12 @@ void dbWriteBlock(DbFile* file, DbBuffer* buffer) {
   }
   if (!dbJournalBlock(file, buffer->block)) return;
   int32_t n = dbOsWriteAt(file->fileHandle, offset, buffer->data, buffer->length);
-  if (n != buffer->length) dbError = DB_WRITE_ERROR;
+  if (n != buffer->length) {
+    dbError = DB_WRITE_ERROR;
+    dbCacheForget(file, buffer->block);
+    return;
+  }
+  dbCacheStore(file, buffer->block, buffer->data, buffer->length);
 }
 
 void dbWriteHeader(DbFile* file) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "recfile/dbcache.h"
 #include "recfile/dbformat.h"
 #include "recfile/dbinternal.h"
 #include "recfile/dbio.h"
@@ -48,7 +49,10 @@ bool collect(DbFile* file, DbJournal* j, uint32_t block, std::vector<uint8_t>& p
     std::memcpy(pending.data(), JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
     putU16(pending.data() + JOURNAL_BLOCK_SIZE, size);
     putU32(pending.data() + JOURNAL_BLOCK_COUNT, j->info.blockCount);
-    if (!readOld(file, 0, pending.data() + JOURNAL_HEADER, DB_HEADER_SIZE)) return false;
+    if (const uint8_t* onDisk = dbCacheHeader(file))
+      std::memcpy(pending.data() + JOURNAL_HEADER, onDisk, DB_HEADER_SIZE);
+    else if (!readOld(file, 0, pending.data() + JOURNAL_HEADER, DB_HEADER_SIZE))
+      return false;
     std::memcpy(j->diskHeader, pending.data() + JOURNAL_HEADER, DB_HEADER_SIZE);
   }
   // The header is in the journal's own header; blocks the change appended
@@ -58,7 +62,10 @@ bool collect(DbFile* file, DbJournal* j, uint32_t block, std::vector<uint8_t>& p
   pending.resize(at + RECORD_BLOCK + size);
   putU32(pending.data() + at, block);
   uint8_t* bytes = pending.data() + at + RECORD_BLOCK;
-  if (!readOld(file, static_cast<uint32_t>(blockOffset(block, size)), bytes, size)) return false;
+  if (const DbCachedBlock* cached = dbCacheFind(file, block))
+    std::memcpy(bytes, cached->data.get(), size);
+  else if (!readOld(file, static_cast<uint32_t>(blockOffset(block, size)), bytes, size))
+    return false;
   j->savedBlocks.push_back(static_cast<uint16_t>(block));
   j->savedBytes.insert(j->savedBytes.end(), bytes, bytes + size);
   return true;
@@ -167,8 +174,13 @@ void dbEndChange(DbFile* file) {
     ok = ok && writeAll(file->fileHandle, 0, j->diskHeader, DB_HEADER_SIZE);
     if (ok && file->info.blockCount > j->info.blockCount)
       ok = dbOsTruncate(file->fileHandle, fileLength(j->info.blockCount, size));
-    if (ok) empty(j);
-    else j->stuck = true;  // the next open finds the change in the journal
+    dbCacheClear(file);  // the old bytes went round the cache
+    if (ok) {
+      empty(j);
+      dbCacheStore(file, 0, j->diskHeader, DB_HEADER_SIZE);
+    } else {
+      j->stuck = true;  // the next open finds the change in the journal
+    }
   }
   file->info = j->info;
   std::memcpy(file->header->data, j->header, DB_HEADER_SIZE);

@@ -5,6 +5,7 @@
 
 #include "recfile/db.h"
 #include "recfile/dbinternal.h"
+#include "recfile/dbcache.h"
 #include "recfile/dbio.h"
 #include "recfile/dbjournal.h"
 
@@ -44,6 +45,17 @@ bool addNodeBuffers(DbFile* file) {
   return true;
 }
 
+// True when the header fields differ from the header block on disk (a
+// close after only reading writes nothing).
+bool headerChanged(DbFile* file) {
+  const uint8_t* onDisk = dbCacheHeader(file);
+  if (!onDisk) return true;
+  uint8_t now[DB_HEADER_SIZE];
+  std::memcpy(now, file->header->data, DB_HEADER_SIZE);
+  dbEncodeHeader(file->info, now);
+  return std::memcmp(now, onDisk, DB_HEADER_SIZE) != 0;
+}
+
 // Undoes a failed create or open, keeping the code that caused it.
 DbFile* abandon(DbFile* file) {
   int16_t code = dbError;
@@ -78,7 +90,7 @@ DbFile* dbCreate(const char* directory, const char* fileName, const char* descri
     return abandon(file);
   }
   file->isOpen = 1;
-  if (header.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) {
+  if ((header.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) || !dbCacheStart(file)) {
     dbOsRemove(building);
     return abandon(file);
   }
@@ -103,7 +115,7 @@ DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expec
   file->isOpen = 1;
   // A change that a killed process left half-made is undone first.
   if (!dbRecoverJournal(file)) return abandon(file);
-  dbReadBlock(file, 0, file->header);
+  int32_t headerBytes = dbReadBlock(file, 0, file->header);
   if (dbError) return abandon(file);
   file->info = dbDecodeHeader(file->header->data);
   // Checked before the node buffers are sized from it.
@@ -115,6 +127,8 @@ DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expec
     return abandon(file);
   }
   if (file->info.typeCode == DB_TYPE_IDX && !addNodeBuffers(file)) return abandon(file);
+  if (!dbCacheStart(file)) return abandon(file);
+  dbCacheStore(file, 0, file->header->data, static_cast<uint16_t>(headerBytes));
   return file;
 }
 
@@ -123,7 +137,7 @@ DbFile* dbClose(DbFile* file) {
   if (dbError) return nullptr;
   // After a rollback that could not be written the journal holds the change
   // and the next open undoes it; nothing more is written now.
-  if (!(file->journal && file->journal->stuck)) {
+  if (!(file->journal && file->journal->stuck) && headerChanged(file)) {
     dbWriteHeader(file);
     if (dbError) return nullptr;
   }
@@ -138,6 +152,7 @@ DbFile* dbClose(DbFile* file) {
 void dbFreeFile(DbFile* file) {
   if (!file) return;
   dbCloseJournal(file);
+  dbCacheEnd(file);
   dbFreeBuffer(file->header);
   for (DbBuffer* b = file->nodeA; b;) b = dbFreeBuffer(b);
   dbFreeBuffer(file->nodeB);

@@ -49,6 +49,7 @@ std::string asText(const std::vector<FormResults>& forms) {
   for (const FormResults& form : forms) {
     out += cp437ToLocale(form.fileName + ": " + form.description) + "\n";
     out += callersLine(form) + "\n";
+    for (const std::string& line : callerRuleLines(form.rules)) out += line + "\n";
     int n = 0;
     for (const QuestionTally& q : form.questions) {
       out += "\nQuestion " + number(++n) + "\n";
@@ -91,6 +92,7 @@ std::string asAnsi(const std::vector<FormResults>& forms, const Settings& colour
     }
     out += eol + select + cut(title, ANSI_WIDTH) + eol;
     out += answer + cut(callersLine(form), ANSI_WIDTH) + eol;
+    for (const std::string& line : callerRuleLines(form.rules)) out += answer + cut(line, ANSI_WIDTH) + eol;
     int n = 0;
     for (const QuestionTally& q : form.questions) {
       std::string label = number(++n) + ". ";
@@ -152,6 +154,10 @@ std::string asJson(const std::vector<FormResults>& forms) {
     out += "      \"callers\": " + number(form.callers) + ",\n";
     out += "      \"first_answer\": " + (dated ? "\"" + dateText(form.span.first) + "\"" : std::string("null")) + ",\n";
     out += "      \"last_answer\": " + (dated ? "\"" + dateText(form.span.last) + "\"" : std::string("null")) + ",\n";
+    const FormRules& rules = form.rules;
+    out += "      \"closes\": " + (rules.hasCloseDate ? "\"" + dateText(rules.closeDate) + "\"" : std::string("null")) + ",\n";
+    out += "      \"closing_date_unreadable\": " + std::string(rules.closeUnreadable ? "true" : "false") + ",\n";
+    out += "      \"results_for_callers\": \"" + std::string(resultsRuleName(rules.results)) + "\",\n";
     out += "      \"questions\": [";
     int n = 0;
     for (const QuestionTally& q : form.questions) {
@@ -203,6 +209,7 @@ std::string asHtml(const std::vector<FormResults>& forms) {
   for (const FormResults& form : forms) {
     out += "<section>\n<h2>" + html(form.description) + "</h2>\n";
     out += "<p class=\"meta\">" + html(form.fileName) + ": " + htmlText(callersLine(form)) + "</p>\n";
+    for (const std::string& line : callerRuleLines(form.rules)) out += "<p class=\"meta\">" + htmlText(line) + "</p>\n";
     int n = 0;
     for (const QuestionTally& q : form.questions) {
       out += "<h3>" + number(++n) + ".";

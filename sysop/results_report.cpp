@@ -10,6 +10,7 @@ int readFormResults(const std::string& fileName, FormResults& out, int lockTries
   out = FormResults{};
   out.fileName = fileName;
   out.description = formDescription(fileName.c_str());
+  out.rules = readFormRules(fileName.c_str());
 
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(fileName.c_str(), formBase);
@@ -26,6 +27,31 @@ int readFormResults(const std::string& fileName, FormResults& out, int lockTries
     if (index == INT16_MAX) break;
   }
   return 0;
+}
+
+std::vector<std::string> callerRuleLines(const FormRules& rules) {
+  std::vector<std::string> lines;
+  if (rules.hasCloseDate) lines.push_back("Open for answers until " + dateText(rules.closeDate));
+  if (rules.closeUnreadable) lines.push_back("Closed for answers: its closing date cannot be read");
+  if (!rules.resultsGiven) return lines;
+  std::string seen = "Results shown to callers: ";
+  switch (rules.results) {
+    case ResultsRule::Always: seen += "always"; break;
+    case ResultsRule::Voters: seen += "only to those who have answered"; break;
+    case ResultsRule::Closed:
+      if (rules.hasCloseDate)
+        seen += "from the day after " + dateText(rules.closeDate) + ", when the form has closed";
+      else if (rules.closeUnreadable)
+        seen += "not until its closing date can be read";
+      else
+        seen += "not until the form has a closing date";
+      break;
+    case ResultsRule::Never:
+      seen += rules.resultsUnknown ? "never (its Results value is none of always, voters, closed, never)" : "never";
+      break;
+  }
+  lines.push_back(seen);
+  return lines;
 }
 
 std::string dateText(const DayStamp& stamp) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "poll/answer_files.h"
+#include "poll/form_rules.h"
 #include "poll/form_tally.h"
 
 // How long the tool waits for a form's lock: longer than a caller would, since
@@ -21,12 +22,18 @@ struct FormResults {
   bool answered = false;    // an answer file exists
   int32_t callers = 0;      // complete records in it
   TallySpan span;           // dates of the first and last answer
+  FormRules rules;          // its closing date and who of the callers sees results
   std::vector<QuestionTally> questions;
 };
 
 // Reads the results of one form of the current directory. Returns 0, or -3
 // when the form's lock could not be taken.
 int readFormResults(const std::string& fileName, FormResults& out, int lockTries = SYSOP_LOCK_TRIES);
+
+// What the form's rules let callers do, one line each, for a form that has
+// a closing date or a results rule; none for a form without (open, results
+// for everyone). No clock is read: the lines name the date itself.
+std::vector<std::string> callerRuleLines(const FormRules& rules);
 
 // "YYYY-MM-DD".
 std::string dateText(const DayStamp& stamp);

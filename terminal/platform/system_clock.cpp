@@ -10,11 +10,21 @@ uint64_t systemMonotonicMs() {
 }
 
 void systemWallClock(DosDate& date, DosTime& time) {
+  // Every wait loop asks for the time of day on every turn; the local time
+  // is worked out once per second of the system clock, not once per ask.
+  static time_t cachedSecond = -1;
+  static DosDate cachedDate;
+  static DosTime cachedTime;
   time_t now = ::time(nullptr);
-  tm local;
-  localtime_r(&now, &local);
-  date = DosDate{static_cast<int16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
-                 static_cast<uint8_t>(local.tm_mday)};
-  time = DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                 static_cast<uint8_t>(local.tm_sec)};
+  if (now != cachedSecond) {
+    tm local;
+    localtime_r(&now, &local);
+    cachedDate = DosDate{static_cast<int16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
+                         static_cast<uint8_t>(local.tm_mday)};
+    cachedTime = DosTime{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                         static_cast<uint8_t>(local.tm_sec)};
+    cachedSecond = now;
+  }
+  date = cachedDate;
+  time = cachedTime;
 }

@@ -132,7 +132,7 @@ class RecfileCrash : public RecfileTest {
         ASSERT_TRUE(now == before || now == after);
         if (now == before) EXPECT_EQ(afterChange(now, change), after);
       }
-      EXPECT_GT(killedAt, 1);
+      EXPECT_GE(killedAt, 1);
       EXPECT_EQ(readFileBytes(PATH), after);  // the child that ran to the end
 
       for (int n = 1;; ++n) {

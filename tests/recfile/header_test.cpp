@@ -164,12 +164,34 @@ TEST_F(RecfileCreateOpen, version12IsRewrittenAs13OnClose) {
 TEST_F(RecfileCreateOpen, failedHeaderWriteAtCloseKeepsTheFileOpen) {
   DbFile* f = dbCreate("", "x.dat", "IDX,REC=32,KEY=26");
   ASSERT_NE(f, nullptr);
+  dbClose(f);
+  Bytes b = readFileBytes("x.dat");
+  b[0] = 12;  // the close has a version word to rewrite
+  writeFileBytes("x.dat", b);
+  f = dbOpen("", "x.dat");
+  ASSERT_NE(f, nullptr);
   fileFaults.failWriteAt = 1;
   EXPECT_EQ(dbClose(f), nullptr);
   EXPECT_EQ(dbError, DB_WRITE_ERROR);
   EXPECT_EQ(f->isOpen, 1);
   dbClose(f);
   EXPECT_EQ(dbError, 0);
+}
+
+// Another node may be waiting for the lock: a session that only reads leaves
+// the file as it found it and writes nothing at all.
+TEST_F(RecfileCreateOpen, closeAfterOnlyReadingWritesNothing) {
+  buildFile("x.dat", "IDX,REC=32,KEY=26", {"a", "b", "c"});
+  fileFaults.failWriteAt = 1;
+  DbFile* f = dbOpen("", "x.dat");
+  ASSERT_NE(f, nullptr);
+  uint8_t out[32];
+  dbFirst(f, out, nullptr);
+  dbNext(f, out, nullptr);
+  EXPECT_EQ(dbError, 0);
+  EXPECT_EQ(dbClose(f), nullptr);
+  EXPECT_EQ(dbError, 0);
+  EXPECT_EQ(fileFaults.failWriteAt, 1);  // no write was even tried
 }
 
 TEST_F(RecfileCreateOpen, attributesRoundTripThroughTheHeader) {

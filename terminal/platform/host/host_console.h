@@ -11,8 +11,27 @@ struct VideoGrid;
 void startHostConsole();
 void stopHostConsole();
 bool hostConsoleActive();
+// Hands curses the cells that changed since the last call (all of them after
+// start-up or a change of terminal size) and the cursor, then updates the
+// terminal with no look at the keyboard in between. Whoever changes the curses
+// screen otherwise (a cleared screen, a shell run in between) must call
+// forgetDrawnGrid so that the next draw is whole.
 void drawGrid(const VideoGrid& grid);
-// One host key as a BIOS key word; false when none or not representable.
+void forgetDrawnGrid();
+// One host key as a BIOS key word; false when none is complete yet (see
+// host_keys.h). Also notices a resized terminal and redraws.
 bool decodeKey(uint16_t& key);
+// A resize signal since the last look: curses takes the new size and the
+// whole grid is drawn again.
+void takeHostResize();
+// A partial escape sequence is held, waiting for its rest or the short wait.
+bool hostKeyPartial();
+// Hands the terminal to `program` (no arguments) until it ends: curses
+// leaves, the sysop's terminal modes come back, Ctrl-C goes to the program;
+// afterwards curses takes the terminal again and redraws the whole screen.
+// False when it could not be started.
+bool runOnHostTerminal(const char* program);
+// How CP437 is being shown (host_glyphs.h), for the record.
+const char* hostGlyphModeName();
 // TALLYKIN_SCREEN_DUMP=<file>: the grid as UTF-8 text, for headless runs.
 void dumpScreen();

@@ -4,7 +4,6 @@
 #include "terminal/platform/host/host_pc.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,25 +31,41 @@ class HostBackend : public PcBackend {
  public:
   uint64_t monotonicMs() override { return systemMonotonicMs(); }
   void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
-  bool readKey(uint16_t& key) override { return decodeKey(key); }
+  // Curses is asked for a key only when one may be there: after the idle
+  // wait saw the keyboard ready or was cut short, or while the last ask gave
+  // a key. A door waiting at a prompt then makes one poll per tick and
+  // nothing else, instead of a zero-timeout poll before and after each wait.
+  bool readKey(uint16_t& key) override {
+    takeHostResize();  // a resize may come while no key is expected
+    if (!keysMayWait_) return false;
+    if (decodeKey(key)) return true;
+    // Nothing buffered and the terminal has none; a lone Esc waiting for the
+    // rest of a sequence is asked about again after the short wait.
+    keysMayWait_ = hostKeyPartial();
+    return false;
+  }
   void idle(uint64_t untilMs) override {
     uint64_t now = monotonicMs();
     if (untilMs <= now || breakPending()) return;
     pollfd fds[1];
     int count = 0;
-    if (hostConsoleActive()) fds[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
+    // A key already known to wait does not end a delay: the wait sleeps on.
+    bool watchKeys = hostConsoleActive() && !keysMayWait_;
+    if (watchKeys) fds[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
     int timeout = static_cast<int>(untilMs - now);
-    if (count)
-      poll(fds, static_cast<nfds_t>(count), timeout);
-    else {
-      timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
-      nanosleep(&ts, nullptr);  // a signal ends it early, as it should
-    }
+    // Without descriptors this is a plain sleep; a signal (Ctrl-C, a resize)
+    // ends it early, and then the keyboard is asked again, as it should be.
+    int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    if (ready < 0 || (watchKeys && fds[0].revents != 0)) keysMayWait_ = true;
   }
   void present(const VideoGrid& grid) override { drawGrid(grid); }
   bool takeBreak() override {
     return takeBreakRequest();
   }
+  bool runProgram(const char* path) override { return runOnHostTerminal(path); }
+
+ private:
+  bool keysMayWait_ = true;
 };
 
 HostBackend hostBackend;

@@ -189,3 +189,5 @@ bool decodeKey(uint16_t& key) {
 
 
 void forgetDrawnGrid() { drawnRows = drawnColumns = 0; }
+
+bool hostKeysHeld() { return false; }

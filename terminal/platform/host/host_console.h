@@ -20,5 +20,10 @@ void drawGrid(const VideoGrid& grid);
 void forgetDrawnGrid();
 // One host key as a BIOS key word; false when none or not representable.
 bool decodeKey(uint16_t& key);
+// True when decodeKey has bytes of a key that it may still complete without
+// new input (a lone Esc that becomes the Esc key after a pause): the backend
+// then asks again at its next turn although the terminal is quiet. Curses
+// waits out its escape delay within the call, so it holds nothing.
+bool hostKeysHeld();
 // TALLYKIN_SCREEN_DUMP=<file>: the grid as UTF-8 text, for headless runs.
 void dumpScreen();

@@ -38,7 +38,9 @@ class HostBackend : public PcBackend {
   bool readKey(uint16_t& key) override {
     if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
-    keysMayWait_ = false;  // curses has none buffered and the terminal none
+    // None decoded and none half-read: nothing comes before the terminal
+    // has more, which the idle wait watches for.
+    keysMayWait_ = hostKeysHeld();
     return false;
   }
   void idle(uint64_t untilMs) override {

@@ -6,7 +6,7 @@ ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
 
-.PHONY: all demo test bench fuzz clean
+.PHONY: all demo test bench fuzz install clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,6 +37,12 @@ fuzz: $(FUZZ)/Makefile
 
 bench: all
 	sh bench/run-all.sh $(BUILD)
+
+# PREFIX is where the programs will live; DESTDIR, when set, is prepended to
+# every installed path (for packaging), as usual.
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

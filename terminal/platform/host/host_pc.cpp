@@ -38,9 +38,9 @@ class HostBackend : public PcBackend {
   bool readKey(uint16_t& key) override {
     if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
-    // None decoded and none half-read: nothing comes before the terminal
-    // has more, which the idle wait watches for.
-    keysMayWait_ = hostKeysHeld();
+    // Nothing buffered and the terminal has none; a lone Esc waiting for the
+    // rest of a sequence is asked about again after the short wait.
+    keysMayWait_ = hostKeyPartial();
     return false;
   }
   void idle(uint64_t untilMs) override {
@@ -61,6 +61,7 @@ class HostBackend : public PcBackend {
   bool takeBreak() override {
     return takeBreakRequest();
   }
+  bool runProgram(const char* path) override { return runOnHostTerminal(path); }
 
  private:
   bool keysMayWait_ = true;

@@ -359,3 +359,5 @@ bool runOnHostTerminal(const char* program) {
 const char* hostGlyphModeName() { return glyphModeName(glyphMode); }
 
 bool hostKeyPartial() { return keys.waiting(); }
+
+bool hostResizePending() { return resizePending != 0; }

@@ -23,6 +23,9 @@ void forgetDrawnGrid();
 bool decodeKey(uint16_t& key);
 // A partial escape sequence is held, waiting for its rest or the short wait.
 bool hostKeyPartial();
+// The terminal was resized and decodeKey has not yet redrawn for it: the
+// signal may have come while no wait was there to be cut short.
+bool hostResizePending();
 // Hands the terminal to `program` (no arguments) until it ends: curses
 // leaves, the sysop's terminal modes come back, Ctrl-C goes to the program;
 // afterwards curses takes the terminal again and redraws the whole screen.

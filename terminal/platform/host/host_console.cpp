@@ -140,8 +140,10 @@ void addTerminalKeys() {
   }
 }
 
-void takeResize() {
-  if (!resizePending) return;
+}  // namespace
+
+void takeHostResize() {
+  if (!resizePending || !cursesActive) return;
   resizePending = 0;
   winsize size;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
@@ -149,6 +151,8 @@ void takeResize() {
   forgetDrawnGrid();
   drawGrid(videoGrid);
 }
+
+namespace {
 
 void setCell(int r, int c, uint8_t character, attr_t attrs, short pair) {
   if (glyphMode == GlyphMode::Utf8) {
@@ -302,7 +306,7 @@ void forgetDrawnGrid() { drawnRows = drawnColumns = 0; }
 
 bool decodeKey(uint16_t& key) {
   if (!cursesActive) return false;
-  takeResize();
+  takeHostResize();
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
     uint8_t buffer[256];
@@ -351,7 +355,7 @@ bool runOnHostTerminal(const char* program) {
   if (cursesActive) {
     reset_prog_mode();
     resizePending = 1;  // the program may have left the terminal at another size
-    takeResize();
+    takeHostResize();
   }
   return started;
 }
@@ -359,5 +363,3 @@ bool runOnHostTerminal(const char* program) {
 const char* hostGlyphModeName() { return glyphModeName(glyphMode); }
 
 bool hostKeyPartial() { return keys.waiting(); }
-
-bool hostResizePending() { return resizePending != 0; }

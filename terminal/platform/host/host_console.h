@@ -21,11 +21,11 @@ void forgetDrawnGrid();
 // One host key as a BIOS key word; false when none is complete yet (see
 // host_keys.h). Also notices a resized terminal and redraws.
 bool decodeKey(uint16_t& key);
+// A resize signal since the last look: curses takes the new size and the
+// whole grid is drawn again.
+void takeHostResize();
 // A partial escape sequence is held, waiting for its rest or the short wait.
 bool hostKeyPartial();
-// The terminal was resized and decodeKey has not yet redrawn for it: the
-// signal may have come while no wait was there to be cut short.
-bool hostResizePending();
 // Hands the terminal to `program` (no arguments) until it ends: curses
 // leaves, the sysop's terminal modes come back, Ctrl-C goes to the program;
 // afterwards curses takes the terminal again and redraws the whole screen.

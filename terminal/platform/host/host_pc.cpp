@@ -32,11 +32,12 @@ class HostBackend : public PcBackend {
   uint64_t monotonicMs() override { return systemMonotonicMs(); }
   void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
   // The terminal is asked for a key only when one may be there: after the
-  // idle wait saw the keyboard ready or was cut short, while the last ask gave
-  // a key or holds part of one, or when a resize waits to be drawn. A door waiting at a prompt then makes one poll per tick and
+  // idle wait saw the keyboard ready or was cut short, or while the last ask
+  // gave a key or holds part of one. A door waiting at a prompt then makes one poll per tick and
   // nothing else, instead of a zero-timeout poll before and after each wait.
   bool readKey(uint16_t& key) override {
-    if (!keysMayWait_ && !hostResizePending()) return false;
+    takeHostResize();  // a resize may come while no key is expected
+    if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
     // Nothing buffered and the terminal has none; a lone Esc waiting for the
     // rest of a sequence is asked about again after the short wait.

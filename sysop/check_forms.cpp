@@ -54,6 +54,8 @@ void checkRules(const std::string& name, const std::vector<KeyOutline>& keys, Fi
     findings.warn(name, lineOf("closes"), "#Closes names no date the door can read; the form is closed at once");
   if (rules.resultsUnknown)
     findings.warn(name, lineOf("results"), "#Results names no rule (always, voters, closed, never); results are hidden");
+  if (rules.results == ResultsRule::Closed && !rules.hasCloseDate && !rules.closeUnreadable)
+    findings.warn(name, lineOf("results"), "#Results:closed without a #Closes date; callers never see the results");
 }
 
 FormShape checkForm(const std::string& name, Findings& findings) {

@@ -46,7 +46,7 @@ class HotKeys : public DoorFixture {
     while (std::count(s.begin(), s.end(), '\n') < 31) s += "\r\n";
     writeFile("DOOR.SYS", s);
     ASSERT_EQ(doorStart("DOOR.SYS", nullptr), DOOR_READY);
-    if (remote) serialPort.portActive = 1;  // the simulated line carries the caller
+    if (remote) ASSERT_EQ(serialPort.portActive, 1);  // the simulated line carries the caller
   }
   // One key through the keyboard, as the sysop presses it.
   uint16_t press(uint16_t key) {
@@ -155,6 +155,16 @@ TEST_F(HotKeys, f9ClearsTheScreenThenBringsItBackWithAFreshStatusLine) {
   doorExit();
 }
 
+TEST_F(HotKeys, communicationsPageReadsTheLiveUart) {
+  startDoorSys(true);
+  press(altKey('H'));
+  press(altKey('H'));
+  EXPECT_EQ(row(24).substr(49), " CTS: 1 DCD: 1");
+  EXPECT_EQ(row(25).substr(19, 29), " Uart   : 16550A FIFO enabled");
+  EXPECT_EQ(row(25).substr(49), " DSR: 1 DTR: 1");
+  doorExit();
+}
+
 TEST_F(HotKeys, f8EndsTheDoorWithTheSysopsMessage) {
   startDoorSys(true);
   pc->takeCallerBytes();
@@ -213,6 +223,10 @@ TEST_F(HotKeys, shellSuspendsTheWatchdogAndTheClockGoesOn) {
   EXPECT_EQ(busyDuringShell, 1);
   EXPECT_EQ(tickWatchdog.watchdogBusy, 0);
   EXPECT_EQ(row(24).substr(68, 5), "10:03");
+  // The watchdog runs again: its minute flag keeps the clock going.
+  pc->keyAt(pc->nowMs() + 150 * 1000, 'x');
+  EXPECT_EQ(waitAnyKey(), 'x');
+  EXPECT_GT(row(24).substr(68, 5), "10:04");
   std::string caller = pc->takeCallerBytes();
   EXPECT_NE(caller.find("\r\nSysop has exited to DOS, please standby ...\r\n"), std::string::npos);
   EXPECT_NE(caller.find("\r\nSysop has returned. Thanks for waiting. \r\n"), std::string::npos);

@@ -108,3 +108,89 @@ TEST_F(Process, startFailuresAreNamedOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sysop at the console: chat, a shell through COMSPEC, and F8, with the
+// keys as an xterm sends them.
+TEST_F(Process, sysopChatsShellsOutAndEndsTheDoor) {
+  fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
+  writeFile("shell.sh", "#!/bin/sh\necho ran > shell-ran.txt\necho SHELL-WAS-HERE\n");
+  fs::permissions(fs::path(scratch) / "shell.sh", fs::perms::owner_all);
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
+                         {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt", "COMSPEC=" + scratch + "/shell.sh"}));
+  ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000)) << door.output();
+  door.send("\x1b[21~");  // F10
+  ASSERT_TRUE(door.waitFor("Sysop chat active.", 5000)) << door.output();
+  door.send("typed in chat");
+  ASSERT_TRUE(door.waitFor("typed in chat", 5000));
+  door.send("\x1b");  // a lone Esc ends the chat
+  ASSERT_TRUE(door.waitFor("Sysop chat ended.", 5000)) << door.output();
+  door.send("\x1b[15~");  // F5
+  ASSERT_TRUE(door.waitFor("Sysop has returned. Thanks for waiting.", 5000)) << door.output();
+  size_t shellAt = door.output().find("SHELL-WAS-HERE");
+  ASSERT_NE(shellAt, std::string::npos);
+  EXPECT_NE(door.output().find("ALT-H=Help", shellAt), std::string::npos);  // the whole screen drawn again
+  door.send("\x1b[19~");  // F8
+  EXPECT_EQ(door.waitExit(5000), 0);
+  EXPECT_TRUE(fileExists("shell-ran.txt"));
+  std::string screen = readFile("screen.txt");
+  EXPECT_NE(screen.find("Sysop has requested your return to the board..."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ALT-H=Help"), std::string::npos);
+  // The terminal was handed back on the normal screen: no alternate screen left open.
+  const std::string& out = door.output();
+  EXPECT_EQ(out.rfind("\x1b[?1049h") < out.rfind("\x1b[?1049l") || out.find("\x1b[?1049h") == std::string::npos,
+            true);
+}
+
+}  // namespace
+
+namespace {
+
+// The title's double-line box under each way of showing CP437: a UTF-8
+// locale, LANG=C on a terminal that does not answer the UTF-8 probe (the
+// line-drawing set), and ASCII when asked for.
+TEST_F(Process, boxCharactersShowWhateverTheLocale) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> expected;  // each somewhere in the output
+    bool lineDrawing;
+  };
+  const Case cases[] = {
+      {{"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}, {"\xe2\x95\x94\xe2\x95\x90"}, false},  // ╔═
+      {{"LC_ALL=C", "LANG=C"}, {"\x1b(0", "lq", "x"}, true},  // the VT100 set: corner, line, side
+      {{"LC_ALL=C", "LANG=C", "TALLYKIN_GLYPHS=ascii"}, {" +=", " |"}, false},
+  };
+  fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.back());
+    PtyChild door;
+    ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, c.environment));
+    ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000)) << door.output();
+    for (const std::string& e : c.expected) EXPECT_NE(door.output().find(e), std::string::npos) << e;
+    EXPECT_EQ(door.output().find("\x1b(0") != std::string::npos, c.lineDrawing);
+    door.send("\x1b[19~");  // F8
+    EXPECT_EQ(door.waitExit(5000), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Process, smallerTerminalShowsWhatFitsAndANoticeAndResizeRedraws) {
+  fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {"LC_ALL=C.UTF-8"}));
+  ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000));
+  door.resize(20, 60);
+  ASSERT_TRUE(door.waitFor("This terminal is 60x20; the door's screen is 80x25", 5000)) << door.output();
+  door.resize(30, 100);
+  ASSERT_TRUE(door.waitFor("ALT-H=Help", 5000));  // the status rows are back in full
+  EXPECT_EQ(door.output().find("This terminal is 100x30"), std::string::npos);
+  door.send("\x1b[19~");
+  EXPECT_EQ(door.waitExit(5000), 0);
+}
+
+}  // namespace

@@ -112,6 +112,10 @@ TEST_F(Check, formFindingsNameTheirLines) {
        "FORM1.QQQ: warning: no #question; answering it asks nothing and counts as done\n", 1},
       {"unreadable closing date", "#Closes:someday\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
        "FORM1.QQQ:1: warning: #Closes names no date the door can read; the form is closed at once\n", 1},
+      {"unknown results rule", "#intro\r\nHi\r\n#Results:voter\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:3: warning: #Results names no rule (always, voters, closed, never); results are hidden\n", 1},
+      {"results once closed, but no date", "#Results:closed\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:1: warning: #Results:closed without a #Closes date; callers never see the results\n", 1},
       {"clean, with comments and a description anywhere",
        "#intro\r\nHi\r\n// note\r\n" + GOOD_QUESTION + "#description:Fine\r\n", "", 0},
   };

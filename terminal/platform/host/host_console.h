@@ -18,7 +18,20 @@ bool hostConsoleActive();
 // forgetDrawnGrid so that the next draw is whole.
 void drawGrid(const VideoGrid& grid);
 void forgetDrawnGrid();
-// One host key as a BIOS key word; false when none or not representable.
+// One host key as a BIOS key word; false when none is complete yet (see
+// host_keys.h). Also notices a resized terminal and redraws.
 bool decodeKey(uint16_t& key);
+// A resize signal since the last look: curses takes the new size and the
+// whole grid is drawn again.
+void takeHostResize();
+// A partial escape sequence is held, waiting for its rest or the short wait.
+bool hostKeyPartial();
+// Hands the terminal to `program` (no arguments) until it ends: curses
+// leaves, the sysop's terminal modes come back, Ctrl-C goes to the program;
+// afterwards curses takes the terminal again and redraws the whole screen.
+// False when it could not be started.
+bool runOnHostTerminal(const char* program);
+// How CP437 is being shown (host_glyphs.h), for the record.
+const char* hostGlyphModeName();
 // TALLYKIN_SCREEN_DUMP=<file>: the grid as UTF-8 text, for headless runs.
 void dumpScreen();

@@ -36,9 +36,12 @@ class HostBackend : public PcBackend {
   // a key. A door waiting at a prompt then makes one poll per tick and
   // nothing else, instead of a zero-timeout poll before and after each wait.
   bool readKey(uint16_t& key) override {
+    takeHostResize();  // a resize may come while no key is expected
     if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
-    keysMayWait_ = false;  // curses has none buffered and the terminal none
+    // Nothing buffered and the terminal has none; a lone Esc waiting for the
+    // rest of a sequence is asked about again after the short wait.
+    keysMayWait_ = hostKeyPartial();
     return false;
   }
   void idle(uint64_t untilMs) override {
@@ -59,6 +62,7 @@ class HostBackend : public PcBackend {
   bool takeBreak() override {
     return takeBreakRequest();
   }
+  bool runProgram(const char* path) override { return runOnHostTerminal(path); }
 
  private:
   bool keysMayWait_ = true;

@@ -82,6 +82,13 @@ bool PtyChild::start(const std::vector<std::string>& argv, const std::string& di
   return true;
 }
 
+void PtyChild::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
 void PtyChild::send(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

@@ -23,6 +23,9 @@ class PtyChild {
   bool start(const std::vector<std::string>& argv, const std::string& directory,
              const std::vector<std::string>& environment = {});
   void send(const std::string& bytes);
+  // Gives the terminal a new size, as a sysop resizing the window does (the
+  // program gets SIGWINCH).
+  void resize(int rows, int columns);
   // Collects output for up to `timeoutMs`; true as soon as `text` has appeared
   // after the point of the last successful waitFor.
   bool waitFor(const std::string& text, int timeoutMs);

@@ -1,5 +1,6 @@
 # Thin wrapper over CMake: `make demo` runs the door on a copy of demo/ in
-# local mode, `make test` builds and runs every test (plain and sanitized).
+# local mode, `make test` builds and runs every test (plain and sanitized,
+# side by side under CTest), then every test program once more in a random order.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build/release
 ASAN := build/asan
@@ -25,6 +26,7 @@ test: $(BUILD)/Makefile $(ASAN)/Makefile
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	sh tests/shuffled_pass.sh $(BUILD)/tests
 
 # Every fuzz target built with clang and run FUZZ_SECONDS seconds (make fuzz
 # FUZZ_SECONDS=900 for a longer run).

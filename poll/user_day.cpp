@@ -49,6 +49,11 @@ bool openUserDayFile() {
 
 }  // namespace
 
+void resetUserDayFile() {
+  IndexedRecordFile& db = userDayFile();
+  if (db.handle) db.close();  // close() on a closed object would set dbError
+}
+
 void encodeUserDay(const UserDayRecord& r, uint8_t out[USER_DAY_RECORD_SIZE]) {
   std::memcpy(out + USER_DAY_AT_NAME, r.userName, USER_DAY_KEY_SIZE);
   putDayStamp(out + USER_DAY_AT_DATE, r.date);

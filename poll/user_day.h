@@ -36,6 +36,8 @@ struct UserDayRecord {
 };
 
 void encodeUserDay(const UserDayRecord& r, uint8_t out[USER_DAY_RECORD_SIZE]);
+// Closes the shared tallykin.dat object if something left it open (tests).
+void resetUserDayFile();
 UserDayRecord decodeUserDay(const uint8_t in[USER_DAY_RECORD_SIZE]);
 
 class UserDay {

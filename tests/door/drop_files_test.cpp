@@ -13,6 +13,8 @@
 
 #include "door/caller_info.h"
 #include "door/drop_files.h"
+#include "door/session_clock.h"
+#include "tests/support/door_fixture.h"
 #include "tests/support/pcboard_image.h"
 #include "door/msbin.h"
 #include "terminal/platform/clock.h"
@@ -22,19 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh caller record and an empty scratch directory per test.
-class ScratchDir : public ::testing::Test {
+// A fresh door on a simulated PC whose clock stands at LOGON_CLOCK, so that
+// the logon time a text drop file takes from the clock is known exactly; the
+// seconds are there to show that they are dropped, not rounded.
+const DosTime LOGON_CLOCK = {13, 47, 59};
+const char LOGON_TEXT[] = "13:47";
+
+class DropFileFixture : public DoorFixture {
  protected:
   void SetUp() override {
-    resetCallerInfo();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("tallykin_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    resetCallerInfo();  // closes a held PCBoard system file
-    fs::remove_all(dir_);
+    DoorFixture::SetUp();
+    pc = std::make_unique<SimPc>(DosDate{2026, 12, 22}, LOGON_CLOCK);
+    clockStart();
+    dir_ = scratch;
   }
 
   // Writes `bytes` as file `name` in the scratch directory; returns its path.
@@ -50,13 +52,7 @@ class ScratchDir : public ::testing::Test {
 };
 
 // The logon time of a text drop file is the door's start, as HH:MM.
-void expectClockTime(const char* t) {
-  ASSERT_EQ(std::strlen(t), 5u) << t;
-  for (int i : {0, 1, 3, 4}) EXPECT_TRUE(t[i] >= '0' && t[i] <= '9') << t;
-  EXPECT_EQ(t[2], ':');
-  EXPECT_LT((t[0] - '0') * 10 + (t[1] - '0'), 24) << t;
-  EXPECT_LT((t[3] - '0') * 10 + (t[4] - '0'), 60) << t;
-}
+void expectClockTime(const char* t) { EXPECT_STREQ(t, LOGON_TEXT); }
 
 // ---------------------------------------------------------------------------
 // PCBoard system file
@@ -83,7 +79,7 @@ PcbImage olderLayout() {
   return p;
 }
 
-class DropFilePcboard : public ScratchDir {};
+class DropFilePcboard : public DropFileFixture {};
 
 TEST_F(DropFilePcboard, currentLayoutFillsEveryField) {
   const PcbImage image = currentLayout();
@@ -335,7 +331,7 @@ Lines callinfoBbs() {
   return l;
 }
 
-class DropFileText : public ScratchDir {
+class DropFileText : public DropFileFixture {
  protected:
   // Reads `bytes` as a drop file of `kind`; the result code.
   int read(DropFileKind kind, const std::string& bytes) {

@@ -8,27 +8,22 @@
 #include <sstream>
 
 #include "recfile/dbio.h"
+#include "tests/support/recfile_reset.h"
 #include "terminal/platform/files.h"
 
 void RecfileTest::SetUp() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("tallykin-recfile-") + info->test_suite_name() + "-" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  // A folder of its own even when another build runs the same test.
-  std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  scratch_ = pattern;
+  scratchDir_ = std::make_unique<ScratchDir>(scratchTagForCurrentTest());
+  scratch_ = scratchDir_->path();
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(scratch_);
-  dbError = DB_NO_ERROR;
+  resetRecfileResults();
   fileFaults = FileFaults{};
 }
 
 void RecfileTest::TearDown() {
   fileFaults = FileFaults{};
   std::filesystem::current_path(previous_);
-  std::filesystem::remove_all(scratch_);
+  scratchDir_.reset();
 }
 
 void abandonFile(DbFile* file) {

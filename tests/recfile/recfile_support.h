@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "recfile/db.h"
+#include "tests/support/scratch_dir.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -21,6 +23,7 @@ class RecfileTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  std::unique_ptr<ScratchDir> scratchDir_;
   std::filesystem::path scratch_;
   std::filesystem::path previous_;
 };

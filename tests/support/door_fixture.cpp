@@ -1,19 +1,23 @@
 // Door fixture: fresh globals, a scratch directory.
 #include "tests/support/door_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "door/caller_info.h"
 #include "door/hot_keys.h"
 #include "door/session_clock.h"
 #include "door/status_line.h"
+#include "poll/answer_files.h"
+#include "poll/answer_form.h"
+#include "poll/forms.h"
 #include "poll/session.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
 #include "poll/time_credit.h"
+#include "poll/user_day.h"
 #include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -22,11 +26,13 @@
 #include "terminal/port.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
+#include "tests/support/recfile_reset.h"
 
 namespace fs = std::filesystem;
 
 void resetDoorGlobals() {
   resetCallerInfo();
+  startDate[0] = currentTime[0] = startTime[0] = '\0';
   resetConsole();
   resetInput();
   resetSerialPort();
@@ -39,19 +45,20 @@ void resetDoorGlobals() {
   rememberDropFilePath("");
   resetSettings();
   resetSessionState();
+  resetUserDayFile();
+  std::fill(std::begin(answers), std::end(answers), int16_t{0});
+  std::fill(&tallies[0][0], &tallies[0][0] + TALLY_ROWS * TALLY_COLUMNS, 0);
+  answerRecordIndex = 0;
+  formLine[0] = '\0';
+  resetRecfileResults();
   fileFaults = FileFaults{};
 }
 
 void DoorFixture::SetUp() {
   previousDirectory = fs::current_path().string();
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::temp_directory_path() /
-                 ("tallykin-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                  std::to_string(std::random_device{}()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  scratch = dir.string();
+  scratchDir = std::make_unique<ScratchDir>(scratchTagForCurrentTest());
+  scratch = scratchDir->path();
+  fs::current_path(scratch);
   pc = std::make_unique<SimPc>();
   resetDoorGlobals();
   clockStart();  // the door's start is the simulated start time
@@ -61,8 +68,7 @@ void DoorFixture::TearDown() {
   pc.reset();
   resetDoorGlobals();
   fs::current_path(previousDirectory);
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
+  scratchDir.reset();
 }
 
 void DoorFixture::writeFile(const std::string& name, const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "terminal/platform/sim/sim_pc.h"
+#include "tests/support/scratch_dir.h"
 
 class DoorFixture : public ::testing::Test {
  protected:
@@ -26,7 +27,8 @@ class DoorFixture : public ::testing::Test {
   void localCaller(bool ansi);
 
   std::unique_ptr<SimPc> pc;
-  std::string scratch;
+  std::unique_ptr<ScratchDir> scratchDir;
+  std::string scratch;  // its path, the current directory during the test
   std::string previousDirectory;
 };
 

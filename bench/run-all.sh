@@ -13,3 +13,5 @@ if [ -x "$build/bench/recfile_bench" ]; then
   echo "== record file vs SQLite"
   "$build/bench/recfile_bench"
 fi
+echo "== tallykin-sysop results on a 100,000-record answer file, beside cat"
+"$build/bench/sysop_results_bench" "$build/tallykin-sysop"

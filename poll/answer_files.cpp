@@ -16,12 +16,6 @@ int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 
 namespace {
 
-bool earlier(const DayStamp& a, const DayStamp& b) {
-  if (a.year != b.year) return a.year < b.year;
-  if (a.month != b.month) return a.month < b.month;
-  return a.day < b.day;
-}
-
 // Takes the form's lock, or shows the report and gives false.
 bool takeLock(LockFile& lock) {
   if (lock.acquire() == 0) return true;
@@ -193,7 +187,9 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
     return -1;
   }
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
-  TallySpan dates;
+  // Dates compare as one number, year, month, day from the top: the scan of
+  // a big file reads three bytes per record for them, and only when asked.
+  uint32_t firstKey = UINT32_MAX, lastKey = 0;
   int32_t records = 0;
   BlockReader reader(file);
   while (const uint8_t* bytes = reader.next(ANSWER_RECORD_SIZE)) {
@@ -201,14 +197,22 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
     for (int slot = 0; slot < ANSWER_SLOTS; ++slot) {
       int16_t a = storedSlot(bytes, slot);
       if (a == 0) break;
-      if (a >= 1 && a <= 9) ++counts[slot][a - 1];
+      if (static_cast<uint16_t>(a - 1) < TALLY_COLUMNS) ++counts[slot][a - 1];
     }
     if (!span) continue;
-    DayStamp date = getDayStamp(bytes + ANSWER_AT_DATE);
-    if (records == 1 || earlier(date, dates.first)) dates.first = date;
-    if (records == 1 || earlier(dates.last, date)) dates.last = date;
+    const uint8_t* d = bytes + ANSWER_AT_DATE;  // year (2 bytes), day, month
+    uint32_t key = static_cast<uint32_t>(d[0] | d[1] << 8) << 16 | static_cast<uint32_t>(d[3]) << 8 | d[2];
+    firstKey = key < firstKey ? key : firstKey;
+    lastKey = key > lastKey ? key : lastKey;
   }
   lock.release();
+  TallySpan dates;
+  if (records > 0) {
+    auto stamp = [](uint32_t key) {
+      return DayStamp{static_cast<uint16_t>(key >> 16), static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8 & 0xFF)};
+    };
+    dates = {stamp(firstKey), stamp(lastKey)};
+  }
   if (span) *span = dates;
   return records;
 }

@@ -31,9 +31,9 @@ class HostBackend : public PcBackend {
  public:
   uint64_t monotonicMs() override { return systemMonotonicMs(); }
   void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
-  // Curses is asked for a key only when one may be there: after the idle
-  // wait saw the keyboard ready or was cut short, or while the last ask gave
-  // a key. A door waiting at a prompt then makes one poll per tick and
+  // The terminal is asked for a key only when one may be there: after the
+  // idle wait saw the keyboard ready or was cut short, or while the last ask
+  // gave a key or holds part of one. A door waiting at a prompt then makes one poll per tick and
   // nothing else, instead of a zero-timeout poll before and after each wait.
   bool readKey(uint16_t& key) override {
     takeHostResize();  // a resize may come while no key is expected

@@ -2,6 +2,7 @@
 #include "door/door_exit.h"
 
 #include "door/caller_info.h"
+#include "door/pcboard_layout.h"
 #include "door/minutes.h"
 #include "terminal/output.h"
 #include "terminal/platform/clock.h"
@@ -20,14 +21,12 @@ const char* const EXIT_MESSAGES[5] = {
 
 namespace {
 
-constexpr int CREDIT_OFFSET_CURRENT = 78;
-constexpr int CREDIT_OFFSET_OLDER = 119;
 constexpr int16_t EXIT_COLOUR = 13;
 
 void writeBackPcboardCopy() {
   callerInfo.creditMinutesAtStart = addMinutes(callerInfo.creditMinutesAtStart, callerInfo.creditMinutes);
   callerInfo.creditMinutes = 0;
-  int at = callerInfo.pcboardOldLayout ? CREDIT_OFFSET_OLDER : CREDIT_OFFSET_CURRENT;
+  int at = callerInfo.pcboardOldLayout ? PCB_OLD_CREDIT : PCB_CREDIT;
   uint16_t credit = static_cast<uint16_t>(callerInfo.creditMinutesAtStart);
   // A file shorter than the copy gets back only the bytes it had.
   if (at + 1 < pcboardCopy.length) {

@@ -24,6 +24,7 @@ int doorStart(const char* dropPath, const char* option);
 // to tell a missing file from one that cannot be opened.
 std::string startFailureText(int result, const char* dropPath, const char* option);
 
-// Kind recognition alone (step 2 of the start-up): sets dropKind and, for
-// DORINFOx.DEF, the node number; false for a name of no known kind.
+// Kind recognition alone, by the drop file's name, before anything is read:
+// sets dropKind and, for DORINFOx.DEF, the node number; false for a name of
+// no known kind.
 bool recogniseDropFile(const char* dropPath);

@@ -29,51 +29,8 @@
 // at the count read and zeros beyond it, so that only the bytes read go back.
 // On a failure the file is closed again and `pcboardCopy.file` stays null.
 //
-// Both layouts start alike:
-// | Offset | Width | Meaning                                                   |
-// |--------|-------|-----------------------------------------------------------|
-// | 0      | 2     | bit 0: displayOn   ("-1" on, " 0" off; the first byte     |
-// | 2      | 2     | bit 0: printerOn    decides)                              |
-// | 4      | 2     | bit 0: pageBellOn                                         |
-// | 6      | 2     | bit 0: callerAlarmOn                                      |
-// | 8      | 1     | sysop flag (blank, N or X), kept in the copy only         |
-// | 9      | 20    | all blanks: the file is unusable (2)                      |
-// | 114    | 1     | a colon: current layout; anything else: older layout      |
-//
-// Current layout:
-// | Offset | Width | Meaning                                                   |
-// |--------|-------|-----------------------------------------------------------|
-// | 9      | 1     | bit 0: errorCorrected                                     |
-// | 11     | 1     | graphics: "7" ansi off, else bit 0 (Y on, N off)          |
-// | 13     | 5     | word: dteSpeed                                            |
-// | 18     | 5     | word: connectSpeed                                        |
-// | 23     | 2     | userRecordNumber                                          |
-// | 25     | 15    | word: first name; empty: unusable (2)                     |
-// | 56     | 5     | word: logonTime                                           |
-// | 78     | 2     | creditMinutes (written back at exit)                      |
-// | 84     | 25    | name: userName                                            |
-// | 109    | 2     | minutesLeftAtStart, signed (written back by the clock)    |
-// | 111    | 1     | node number, the byte's value in decimal                  |
-// | 112    | 5     | word: eventTime                                           |
-// | 117    | 2     | bit 0: eventActive                                        |
-// | 119    | 2     | bit 0: eventSlide                                         |
-// | 125    | 1     | comPort: the character minus "0"                          |
-// | 128    | 1     | bit 0, ORed into ansiControl                              |
-//
-// Older layout (`pcboardOldLayout` on; no node, no DTE speed, no event):
-// | Offset | Width | Meaning                                                   |
-// |--------|-------|-----------------------------------------------------------|
-// | 10     | 4     | word: connectSpeed; beginning with L: "Local", comPort 0; |
-// |        |       | otherwise comPort 1                                       |
-// | 14     | 25    | name: userName                                            |
-// | 41     | 15    | word: first name; empty: unusable (2)                     |
-// | 56     | 2     | graphics word: 37h ansi off, else bit 0                   |
-// | 70     | 2     | userRecordNumber                                          |
-// | 76     | 4     | seconds allowed, Microsoft Binary Format single (msbin.h);|
-// |        |       | integer part / 60, truncated: minutesAllowed              |
-// | 84     | 5     | word: logonTime                                           |
-// | 119    | 2     | creditMinutes (written back at exit)                      |
-// | 125    | 1     | bit 0: errorCorrected                                     |
+// The layouts, field by field, with the names of their offsets, are in
+// door/pcboard_layout.h.
 //
 // A "word" field is copied up to its first blank. A "name" field gives at
 // most three blank-separated pieces joined by one blank each; a further piece

@@ -7,6 +7,7 @@
 #include "door/caller_info.h"
 #include "door/drop_files.h"
 #include "door/msbin.h"
+#include "door/pcboard_layout.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/little_endian.h"
 
@@ -17,16 +18,6 @@ constexpr int FIRST_NAME_FIELD = 15;
 constexpr int NAME_PIECES = 3;
 constexpr int SECONDS_PER_MINUTE = 60;
 constexpr uint8_t GRAPHICS_NONE = '7';  // the BBS's "no graphics" mark
-constexpr uint8_t LAYOUT_MARK = ':';    // at offset 114 in the current layout
-
-// Offsets shared by both layouts.
-constexpr int OFF_DISPLAY = 0;
-constexpr int OFF_PRINTER = 2;
-constexpr int OFF_PAGE_BELL = 4;
-constexpr int OFF_CALLER_ALARM = 6;
-constexpr int OFF_BLANK_CHECK = 9;
-constexpr int BLANK_CHECK_WIDTH = 20;
-constexpr int OFF_LAYOUT_MARK = 114;
 
 int16_t word16(int offset) { return getI16(pcboardCopy.bytes + offset); }
 
@@ -93,48 +84,48 @@ bool hasFirstName(int offset) {
 
 // Fields of the current layout; false when the first name is empty.
 bool readCurrentLayout() {
-  if (!hasFirstName(25)) return false;
-  callerInfo.errorCorrected = bit0(9);
-  takeGraphics(pcboardCopy.bytes[11]);
-  takeWord(13, SPEED_MAX, callerInfo.dteSpeed);
-  takeWord(18, SPEED_MAX, callerInfo.connectSpeed);
-  callerInfo.userRecordNumber = word16(23);
-  takeWord(56, HHMM_MAX, callerInfo.logonTime);
-  callerInfo.creditMinutes = word16(78);
-  takeName(84, callerInfo.userName);
-  callerInfo.minutesLeftAtStart = word16(109);
-  takeNodeNumber(pcboardCopy.bytes[111]);
-  takeWord(112, HHMM_MAX, callerInfo.eventTime);
-  callerInfo.eventActive = bit0(117);
-  callerInfo.eventSlide = bit0(119);
-  callerInfo.comPort = static_cast<int16_t>(pcboardCopy.bytes[125] - '0');
-  if (bit0(128)) callerTerminal.ansiControl = true;
+  if (!hasFirstName(PCB_FIRST_NAME)) return false;
+  callerInfo.errorCorrected = bit0(PCB_ERROR_CORRECTED);
+  takeGraphics(pcboardCopy.bytes[PCB_GRAPHICS]);
+  takeWord(PCB_DTE_SPEED, SPEED_MAX, callerInfo.dteSpeed);
+  takeWord(PCB_CONNECT_SPEED, SPEED_MAX, callerInfo.connectSpeed);
+  callerInfo.userRecordNumber = word16(PCB_USER_RECORD);
+  takeWord(PCB_LOGON_TIME, HHMM_MAX, callerInfo.logonTime);
+  callerInfo.creditMinutes = word16(PCB_CREDIT);
+  takeName(PCB_USER_NAME, callerInfo.userName);
+  callerInfo.minutesLeftAtStart = word16(PCB_MINUTES_LEFT);
+  takeNodeNumber(pcboardCopy.bytes[PCB_NODE]);
+  takeWord(PCB_EVENT_TIME, HHMM_MAX, callerInfo.eventTime);
+  callerInfo.eventActive = bit0(PCB_EVENT_ACTIVE);
+  callerInfo.eventSlide = bit0(PCB_EVENT_SLIDE);
+  callerInfo.comPort = static_cast<int16_t>(pcboardCopy.bytes[PCB_COM_PORT] - '0');
+  if (bit0(PCB_ANSI_CONTROL)) callerTerminal.ansiControl = true;
   return true;
 }
 
 // Fields of the older layout; false when the first name is empty.
 bool readOlderLayout() {
-  if (!hasFirstName(41)) return false;
+  if (!hasFirstName(PCB_OLD_FIRST_NAME)) return false;
   callerInfo.pcboardOldLayout = true;
-  takeWord(10, 4, callerInfo.connectSpeed);
+  takeWord(PCB_OLD_CONNECT_SPEED, 4, callerInfo.connectSpeed);
   if (callerInfo.connectSpeed[0] == 'L') {
     std::strcpy(callerInfo.connectSpeed, "Local");
     callerInfo.comPort = 0;
   } else {
     callerInfo.comPort = 1;
   }
-  takeName(14, callerInfo.userName);
-  takeGraphics(static_cast<uint16_t>(word16(56)));
-  callerInfo.userRecordNumber = word16(70);
+  takeName(PCB_OLD_USER_NAME, callerInfo.userName);
+  takeGraphics(static_cast<uint16_t>(word16(PCB_OLD_GRAPHICS)));
+  callerInfo.userRecordNumber = word16(PCB_OLD_USER_RECORD);
   // 32-bit seconds, then minutes clamped to 16 bits: a damaged real gives a
   // long call, never a wrapped negative one.
-  int32_t minutes = msbinToInt(pcboardCopy.bytes + 76) / SECONDS_PER_MINUTE;
+  int32_t minutes = msbinToInt(pcboardCopy.bytes + PCB_OLD_SECONDS_ALLOWED) / SECONDS_PER_MINUTE;
   if (minutes > INT16_MAX) minutes = INT16_MAX;
   if (minutes < INT16_MIN) minutes = INT16_MIN;
   callerInfo.minutesAllowed = static_cast<int16_t>(minutes);
-  takeWord(84, HHMM_MAX, callerInfo.logonTime);
-  callerInfo.creditMinutes = word16(119);
-  callerInfo.errorCorrected = bit0(125);
+  takeWord(PCB_OLD_LOGON_TIME, HHMM_MAX, callerInfo.logonTime);
+  callerInfo.creditMinutes = word16(PCB_OLD_CREDIT);
+  callerInfo.errorCorrected = bit0(PCB_OLD_ERROR_CORRECTED);
   return true;
 }
 
@@ -157,18 +148,18 @@ int readPcboardSys(const char* path) {
   if (got <= 0 || !file->seek(0)) return DOOR_UNUSABLE;
   pcboardCopy.length = got;
 
-  callerTerminal.displayOn = bit0(OFF_DISPLAY);
-  callerInfo.printerOn = bit0(OFF_PRINTER);
-  callerInfo.pageBellOn = bit0(OFF_PAGE_BELL);
-  callerInfo.callerAlarmOn = bit0(OFF_CALLER_ALARM);
+  callerTerminal.displayOn = bit0(PCB_DISPLAY);
+  callerInfo.printerOn = bit0(PCB_PRINTER);
+  callerInfo.pageBellOn = bit0(PCB_PAGE_BELL);
+  callerInfo.callerAlarmOn = bit0(PCB_CALLER_ALARM);
   callerInfo.dropKind = DropFileKind::PcboardSys;
 
   bool allBlank = true;
-  for (int i = 0; i < BLANK_CHECK_WIDTH; ++i)
-    if (pcboardCopy.bytes[OFF_BLANK_CHECK + i] != ' ') allBlank = false;
+  for (int i = 0; i < PCB_BLANK_CHECK_WIDTH; ++i)
+    if (pcboardCopy.bytes[PCB_BLANK_CHECK + i] != ' ') allBlank = false;
   if (allBlank) return DOOR_UNUSABLE;
 
-  bool usable = pcboardCopy.bytes[OFF_LAYOUT_MARK] == LAYOUT_MARK ? readCurrentLayout() : readOlderLayout();
+  bool usable = pcboardCopy.bytes[PCB_LAYOUT_MARK] == PCB_CURRENT_LAYOUT_MARK ? readCurrentLayout() : readOlderLayout();
   if (!usable) return DOOR_UNUSABLE;
   pcboardCopy.file = file.release();
   return DOOR_READY;

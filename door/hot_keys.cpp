@@ -2,6 +2,7 @@
 #include "door/hot_keys.h"
 
 #include "door/caller_info.h"
+#include "door/pcboard_layout.h"
 #include "door/status_line.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -24,7 +25,6 @@ constexpr uint16_t KEY_ALT_H = 0x2300, KEY_ALT_X = 0x2D00, KEY_ALT_N = 0x3100;
 constexpr uint16_t ESCAPE = 27;
 constexpr uint16_t CARRIAGE_RETURN = 13;
 
-constexpr int DISPLAY_OFFSET = 0, PRINTER_OFFSET = 2, PAGE_BELL_OFFSET = 4, CALLER_ALARM_OFFSET = 6;
 
 bool chatting = false;
 
@@ -59,7 +59,7 @@ void chatEcho(uint16_t key) {
 }  // namespace
 
 void displayToggle() {
-  toggleFlag(callerTerminal.displayOn, DISPLAY_OFFSET);
+  toggleFlag(callerTerminal.displayOn, PCB_DISPLAY);
   if (!callerTerminal.displayOn) {
     clearLocalScreen();
     return;
@@ -152,13 +152,13 @@ bool sysopHotKey(uint16_t key) {
       sysopFlagKey(FLAG_KEY_N);
       return true;
     case KEY_F3:
-      toggleShown(callerInfo.printerOn, PRINTER_OFFSET);
+      toggleShown(callerInfo.printerOn, PCB_PRINTER);
       return true;
     case KEY_F7:
-      toggleShown(callerInfo.callerAlarmOn, CALLER_ALARM_OFFSET);
+      toggleShown(callerInfo.callerAlarmOn, PCB_CALLER_ALARM);
       return true;
     case KEY_F4:
-      toggleShown(callerInfo.pageBellOn, PAGE_BELL_OFFSET);
+      toggleShown(callerInfo.pageBellOn, PCB_PAGE_BELL);
       return true;
     default:
       return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "door/caller_info.h"
+#include "door/pcboard_layout.h"
 #include "door/minutes.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -17,7 +18,6 @@ char startTime[9];
 namespace {
 
 constexpr int16_t MINUTES_PER_DAY = 1440;
-constexpr int PCBOARD_MINUTES_LEFT = 109;
 
 int16_t wrapDay(int difference) {
   if (difference < 0) difference += MINUTES_PER_DAY;
@@ -103,8 +103,8 @@ int16_t minutesLeft() { return static_cast<int16_t>(callerInfo.minutesLeftAtStar
 void checkTimeLimit() {
   int16_t left = minutesLeft();
   if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.pcboardOldLayout &&
-      pcboardCopy.length > PCBOARD_MINUTES_LEFT + 1) {
-    putI16(pcboardCopy.bytes + PCBOARD_MINUTES_LEFT, left);
+      pcboardCopy.length > PCB_MINUTES_LEFT + 1) {
+    putI16(pcboardCopy.bytes + PCB_MINUTES_LEFT, left);
   }
   if (callerInfo.creditMinutes + left < 0) {
     sessionEnded = 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "door/caller_info.h"
+#include "door/pcboard_layout.h"
 #include "door/hot_keys.h"
 #include "door/session_clock.h"
 #include "terminal/console.h"
@@ -24,7 +25,6 @@ constexpr uint8_t ALARM_COLOUR = 0xF0;
 constexpr int ROW24 = 24;
 constexpr int ROW25 = 25;
 constexpr int FLAG_COLUMN = 74;
-constexpr int PCBOARD_FLAG_OFFSET = 8;
 
 const char HELP_ROW24[] = " Alt ->  N=Next X=DOS H=Com port status";
 const char HELP_ROW25[] = " F3=Print F4=Page F5=Shell F7=CallAlarm F8=Exit Door F9=Screen F10=Chat";
@@ -183,12 +183,12 @@ void drawSysopFlagCell() {
   setCursor(ROW24, FLAG_COLUMN);
   uint8_t flag;
   if (lastFlagKey == FLAG_KEY_OTHER) {
-    flag = pcboardCopy.length > PCBOARD_FLAG_OFFSET ? pcboardCopy.bytes[PCBOARD_FLAG_OFFSET] : ' ';
+    flag = pcboardCopy.length > PCB_SYSOP_FLAG ? pcboardCopy.bytes[PCB_SYSOP_FLAG] : ' ';
   } else {
     uint8_t letter = FLAG_LETTERS[lastFlagKey];
     flag = characterAtCursor() == letter ? ' ' : letter;
   }
-  if (pcboardCopy.length > PCBOARD_FLAG_OFFSET) pcboardCopy.bytes[PCBOARD_FLAG_OFFSET] = flag;
+  if (pcboardCopy.length > PCB_SYSOP_FLAG) pcboardCopy.bytes[PCB_SYSOP_FLAG] = flag;
   writeInPlace(flag, flag == ' ' ? BAR_COLOUR : ALARM_COLOUR);
 }
 

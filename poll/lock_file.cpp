@@ -19,18 +19,18 @@ int LockFile::acquire(int tries, int waitMs) {
     if (file.createNew(name_)) {
       file.write("X", 1);
       file.close();
-      held_ = 0;
+      held_ = true;
       return 0;
     }
     if (waitMs > 0) delayMs(static_cast<uint32_t>(waitMs));  // the busy wait of the PC
   }
-  held_ = -1;
+  held_ = false;
   return -1;
 }
 
 int LockFile::release() {
-  if (held_ != 0) return -1;
+  if (!held_) return -1;
   dosDelete(name_);
-  held_ = -1;
+  held_ = false;
   return 0;
 }

@@ -1,7 +1,7 @@
 // A node lock: held by having created the lock file, which exists exactly
 // while some node holds it. Its content is the single byte "X".
 //
-//   held -1 --acquire ok--> 0 --release--> -1
+//   not held --acquire gives 0--> held --release--> not held
 //
 // The creation is one create-if-absent step of the file system, so two nodes
 // never both succeed. A lock lives for one short sequence of file operations
@@ -31,9 +31,9 @@ class LockFile {
   // 0 when the lock file was deleted, -1 when this object did not hold it.
   int release();
   const char* name() const { return name_; }
-  int16_t held() const { return held_; }
+  bool isHeld() const { return held_; }  // since the last acquire that succeeded, until release
 
  private:
   char name_[LOCK_NAME_MAX + 1];
-  int16_t held_ = -1;
+  bool held_ = false;
 };

@@ -73,7 +73,7 @@ int UserDay::load(const char* userName) {
   DayStamp now = today();
   current = UserDayRecord{};
   std::strncpy(current.userName, userName, USER_DAY_KEY_SIZE - 1);
-  saved = current;  // a new caller's record is dated at step 6 below, so it is written
+  saved = current;  // undated; a new caller gets today's date below, so close writes the record
   isNew = true;
   loaded = false;
 

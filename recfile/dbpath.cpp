@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t SPECIFICATION_CAPACITY = 256;  // NUL included
+constexpr size_t PATH_TEXT_CAPACITY = 256;  // NUL included
 
 // Copies `text` into a part buffer; false when it does not fit.
 template <size_t N>
@@ -22,18 +22,18 @@ bool setPart(char (&part)[N], const char* text) {
 int16_t dbSplitPath(const char* path, DbPathParts& parts) {
   dbError = DB_NO_ERROR;
   std::memset(&parts, 0, sizeof parts);
-  const char* spec = path ? path : "";
-  size_t length = std::strlen(spec);
-  if (length >= SPECIFICATION_CAPACITY) {
+  const char* pathText = path ? path : "";
+  size_t length = std::strlen(pathText);
+  if (length >= PATH_TEXT_CAPACITY) {
     dbError = DB_INVALID_NAME;
     return -1;
   }
-  char work[SPECIFICATION_CAPACITY] = {};
+  char work[PATH_TEXT_CAPACITY] = {};
   size_t out = 0;
   size_t deviceStart = 0, directoryStart = 0, nameStart = 0;
   long extensionStart = -1, versionStart = -1;
   for (size_t i = 0; i < length; ++i) {
-    char c = spec[i];
+    char c = pathText[i];
     if (versionStart >= 0) {  // everything after ";" is the version
       work[out++] = c;
       continue;
@@ -41,8 +41,8 @@ int16_t dbSplitPath(const char* path, DbPathParts& parts) {
     switch (c) {
       case ':':
         work[out++] = c;
-        if (spec[i + 1] == ':') {
-          work[out++] = spec[++i];
+        if (pathText[i + 1] == ':') {
+          work[out++] = pathText[++i];
           deviceStart = out;
         }
         directoryStart = out;
@@ -107,7 +107,7 @@ const char* dbMergePath(const char* fileName, const char* directory) {
   };
   const char* pieces[] = {pick(f.node, d.node), pick(f.device, d.device),
                           pick(f.directory, d.directory), pick(f.name, d.name)};
-  char result[SPECIFICATION_CAPACITY * 2] = {};
+  char result[PATH_TEXT_CAPACITY * 2] = {};
   for (const char* piece : pieces) std::strcat(result, piece);
   const char* extension = pick(f.extension, d.extension);
   if (extension[0]) {

@@ -61,21 +61,30 @@ void expectClockTime(const char* t) { EXPECT_STREQ(t, LOGON_TEXT); }
 // "23:30" lands on offset 114 and marks the layout.
 PcbImage currentLayout() {
   PcbImage p;
-  p.text(0, "-1").text(2, " 0").text(4, "-1").text(6, " 0");
-  p.text(9, "-1").text(11, "Y").text(13, "38400").text(18, "14400").word(23, 1234);
-  p.text(25, "JOHN").text(40, "SECRET").text(56, "13:45").word(78, 10);
-  p.text(84, "JOHN Q SMITH").word(109, 47).byte(111, 3).text(112, "23:30");
-  p.text(117, "-1").text(119, " 0").text(125, "2");
+  p.text(PCB_DISPLAY, "-1").text(PCB_PRINTER, " 0").text(PCB_PAGE_BELL, "-1").text(PCB_CALLER_ALARM, " 0");
+  p.text(PCB_ERROR_CORRECTED, "-1")
+      .text(PCB_GRAPHICS, "Y")
+      .text(PCB_DTE_SPEED, "38400")
+      .text(PCB_CONNECT_SPEED, "14400")
+      .word(PCB_USER_RECORD, 1234);
+  p.text(PCB_FIRST_NAME, "JOHN").text(40, "SECRET").text(PCB_LOGON_TIME, "13:45").word(PCB_CREDIT, 10);
+  p.text(PCB_USER_NAME, "JOHN Q SMITH").word(PCB_MINUTES_LEFT, 47).byte(PCB_NODE, 3).text(PCB_EVENT_TIME, "23:30");
+  p.text(PCB_EVENT_ACTIVE, "-1").text(PCB_EVENT_SLIDE, " 0").text(PCB_COM_PORT, "2");
   return p;
 }
 
 // An older-layout file: no colon at 114; 2700 seconds (MBF 00 C0 28 8C).
 PcbImage olderLayout() {
   PcbImage p;
-  p.text(0, " 0").text(2, "-1").text(4, " 0").text(6, "-1");
-  p.text(10, "2400").text(14, "MARY ANN JONES").text(41, "MARY").text(56, "-1");
-  p.word(70, 77).text(76, std::string("\x00\xC0\x28\x8C", 4)).text(84, "09:15");
-  p.word(119, 5).text(125, "-");
+  p.text(PCB_DISPLAY, " 0").text(PCB_PRINTER, "-1").text(PCB_PAGE_BELL, " 0").text(PCB_CALLER_ALARM, "-1");
+  p.text(PCB_OLD_CONNECT_SPEED, "2400")
+      .text(PCB_OLD_USER_NAME, "MARY ANN JONES")
+      .text(PCB_OLD_FIRST_NAME, "MARY")
+      .text(PCB_OLD_GRAPHICS, "-1");
+  p.word(PCB_OLD_USER_RECORD, 77)
+      .text(PCB_OLD_SECONDS_ALLOWED, std::string("\x00\xC0\x28\x8C", 4))
+      .text(PCB_OLD_LOGON_TIME, "09:15");
+  p.word(PCB_OLD_CREDIT, 5).text(PCB_OLD_ERROR_CORRECTED, "-");
   return p;
 }
 
@@ -141,7 +150,8 @@ TEST_F(DropFilePcboard, olderLayoutLocalSpeedCompletesToLocal) {
   for (const char* speed : speeds) {
     SCOPED_TRACE(speed);
     resetCallerInfo();
-    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().text(10, speed).bytes).c_str()), DOOR_READY);
+    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().text(PCB_OLD_CONNECT_SPEED, speed).bytes).c_str()),
+              DOOR_READY);
     EXPECT_STREQ(callerInfo.connectSpeed, "Local");
     EXPECT_EQ(callerInfo.comPort, 0);
   }
@@ -176,7 +186,8 @@ TEST_F(DropFilePcboard, secondsAllowedFromBinaryFormatReal) {
     EXPECT_EQ(msbinToInt(m.bytes), m.seconds);
     resetCallerInfo();
     const std::string real(reinterpret_cast<const char*>(m.bytes), 4);
-    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().text(76, real).bytes).c_str()), DOOR_READY);
+    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().text(PCB_OLD_SECONDS_ALLOWED, real).bytes).c_str()),
+              DOOR_READY);
     EXPECT_EQ(callerInfo.minutesAllowed, m.minutes);
   }
 }
@@ -200,7 +211,10 @@ TEST_F(DropFilePcboard, nameFieldPieces) {
   for (const NameCase& n : cases) {
     SCOPED_TRACE(n.field);
     resetCallerInfo();
-    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", currentLayout().text(84, std::string(25, ' ')).text(84, n.field).bytes).c_str()),
+    ASSERT_EQ(readPcboardSys(
+                  write("PCBOARD.SYS",
+                        currentLayout().text(PCB_USER_NAME, std::string(25, ' ')).text(PCB_USER_NAME, n.field).bytes)
+                      .c_str()),
               DOOR_READY);
     EXPECT_STREQ(callerInfo.userName, n.userName);
   }
@@ -217,7 +231,7 @@ TEST_F(DropFilePcboard, graphicsAndNodeBytes) {
   for (const GraphicsCase& g : graphics) {
     SCOPED_TRACE(std::string() + g.graphics + g.control);
     resetCallerInfo();
-    const PcbImage image = currentLayout().byte(11, g.graphics).byte(128, g.control);
+    const PcbImage image = currentLayout().byte(PCB_GRAPHICS, g.graphics).byte(PCB_ANSI_CONTROL, g.control);
     ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", image.bytes).c_str()), DOOR_READY);
     EXPECT_EQ(callerTerminal.ansi, g.ansi);
     EXPECT_EQ(callerTerminal.ansiControl, g.ansiControl);
@@ -230,7 +244,8 @@ TEST_F(DropFilePcboard, graphicsAndNodeBytes) {
   for (const OldGraphicsCase& g : oldGraphics) {
     SCOPED_TRACE(g.word);
     resetCallerInfo();
-    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().word(56, g.word).bytes).c_str()), DOOR_READY);
+    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", olderLayout().word(PCB_OLD_GRAPHICS, g.word).bytes).c_str()),
+              DOOR_READY);
     EXPECT_EQ(callerTerminal.ansi, g.ansi);
     EXPECT_EQ(callerTerminal.ansiControl, g.ansi);
   }
@@ -243,7 +258,7 @@ TEST_F(DropFilePcboard, graphicsAndNodeBytes) {
   for (const NodeCase& n : nodes) {
     SCOPED_TRACE(n.value);
     resetCallerInfo();
-    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", currentLayout().byte(111, n.value).bytes).c_str()), DOOR_READY);
+    ASSERT_EQ(readPcboardSys(write("PCBOARD.SYS", currentLayout().byte(PCB_NODE, n.value).bytes).c_str()), DOOR_READY);
     EXPECT_STREQ(callerInfo.nodeNumber, n.node);
   }
 }
@@ -283,9 +298,11 @@ TEST_F(DropFilePcboard, refusedFiles) {
   const RefusedCase cases[] = {
       {"missing file", false, "", DOOR_CANNOT_OPEN},
       {"empty file", true, "", DOOR_UNUSABLE},
-      {"blanks in 9-28", true, currentLayout().text(9, std::string(20, ' ')).bytes, DOOR_UNUSABLE},
-      {"empty first name", true, currentLayout().text(25, std::string(15, ' ')).bytes, DOOR_UNUSABLE},
-      {"older layout, empty first name", true, olderLayout().text(41, std::string(15, ' ')).bytes, DOOR_UNUSABLE},
+      {"blanks in 9-28", true, currentLayout().text(PCB_BLANK_CHECK, std::string(PCB_BLANK_CHECK_WIDTH, ' ')).bytes,
+       DOOR_UNUSABLE},
+      {"empty first name", true, currentLayout().text(PCB_FIRST_NAME, std::string(15, ' ')).bytes, DOOR_UNUSABLE},
+      {"older layout, empty first name", true, olderLayout().text(PCB_OLD_FIRST_NAME, std::string(15, ' ')).bytes,
+       DOOR_UNUSABLE},
   };
   for (const RefusedCase& r : cases) {
     SCOPED_TRACE(r.what);

@@ -32,9 +32,23 @@ class HotKeys : public DoorFixture {
 
   void startPcboard() {
     PcbImage p;
-    p.text(0, "-1").text(2, " 0").text(4, " 0").text(6, " 0").text(9, " 0").text(11, "Y");
-    p.text(13, "38400").text(18, "Local").text(25, "JOHN").text(56, "10:00").word(78, 0);
-    p.text(84, "JOHN SMITH").word(109, 60).byte(111, 1).text(112, "00:00").text(117, " 0").text(119, " 0");
+    p.text(PCB_DISPLAY, "-1")
+        .text(PCB_PRINTER, " 0")
+        .text(PCB_PAGE_BELL, " 0")
+        .text(PCB_CALLER_ALARM, " 0")
+        .text(PCB_ERROR_CORRECTED, " 0")
+        .text(PCB_GRAPHICS, "Y");
+    p.text(PCB_DTE_SPEED, "38400")
+        .text(PCB_CONNECT_SPEED, "Local")
+        .text(PCB_FIRST_NAME, "JOHN")
+        .text(PCB_LOGON_TIME, "10:00")
+        .word(PCB_CREDIT, 0);
+    p.text(PCB_USER_NAME, "JOHN SMITH")
+        .word(PCB_MINUTES_LEFT, 60)
+        .byte(PCB_NODE, 1)
+        .text(PCB_EVENT_TIME, "00:00")
+        .text(PCB_EVENT_ACTIVE, " 0")
+        .text(PCB_EVENT_SLIDE, " 0");
     writeFile("PCBOARD.SYS", p.bytes);
     ASSERT_EQ(doorStart("PCBOARD.SYS", nullptr), DOOR_READY);
   }

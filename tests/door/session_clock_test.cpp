@@ -24,10 +24,22 @@ class SessionClock : public DoorFixture {
   }
   PcbImage pcboard(uint16_t minutesLeft, const char* event, bool active, bool slide) {
     PcbImage p;
-    p.text(0, "-1").text(2, " 0").text(4, " 0").text(6, " 0").text(9, " 0").text(11, "Y");
-    p.text(13, "38400").text(18, "Local").text(25, "JOHN").text(56, "10:00").word(78, 10);
-    p.text(84, "JOHN SMITH").word(109, minutesLeft).byte(111, 1).text(112, event);
-    p.text(117, active ? "-1" : " 0").text(119, slide ? "-1" : " 0").text(125, "0");
+    p.text(PCB_DISPLAY, "-1")
+        .text(PCB_PRINTER, " 0")
+        .text(PCB_PAGE_BELL, " 0")
+        .text(PCB_CALLER_ALARM, " 0")
+        .text(PCB_ERROR_CORRECTED, " 0")
+        .text(PCB_GRAPHICS, "Y");
+    p.text(PCB_DTE_SPEED, "38400")
+        .text(PCB_CONNECT_SPEED, "Local")
+        .text(PCB_FIRST_NAME, "JOHN")
+        .text(PCB_LOGON_TIME, "10:00")
+        .word(PCB_CREDIT, 10);
+    p.text(PCB_USER_NAME, "JOHN SMITH")
+        .word(PCB_MINUTES_LEFT, minutesLeft)
+        .byte(PCB_NODE, 1)
+        .text(PCB_EVENT_TIME, event);
+    p.text(PCB_EVENT_ACTIVE, active ? "-1" : " 0").text(PCB_EVENT_SLIDE, slide ? "-1" : " 0").text(PCB_COM_PORT, "0");
     return p;
   }
 };
@@ -90,15 +102,21 @@ TEST_F(SessionClock, creditOnlyForPcboard) {
 TEST_F(SessionClock, olderLayoutMinutesFromSecondsAllowedAndLogon) {
   startAt(10, 5, 0);
   PcbImage p;
-  p.text(0, "-1").text(10, "Local").text(14, "MARY JONES").text(41, "MARY").text(56, "-1");
-  p.text(76, std::string("\x00\x00\x61\x8c", 4)).text(84, "09:50").word(119, 3);  // 3600.0
+  p.text(PCB_DISPLAY, "-1")
+      .text(PCB_OLD_CONNECT_SPEED, "Local")
+      .text(PCB_OLD_USER_NAME, "MARY JONES")
+      .text(PCB_OLD_FIRST_NAME, "MARY")
+      .text(PCB_OLD_GRAPHICS, "-1");
+  p.text(PCB_OLD_SECONDS_ALLOWED, std::string("\x00\x00\x61\x8c", 4))
+      .text(PCB_OLD_LOGON_TIME, "09:50")
+      .word(PCB_OLD_CREDIT, 3);  // 3600.0
   writeFile("PCBOARD.SYS", p.bytes);
   ASSERT_EQ(doorStart("PCBOARD.SYS", nullptr), DOOR_READY);
   EXPECT_EQ(callerInfo.minutesLeftAtStart, 45);
   addCreditMinutes(4);
   doorExit();
   PcbImage after{readFile("PCBOARD.SYS")};
-  EXPECT_EQ(after.wordAt(119), 7);  // 3 at start and 4 credited
+  EXPECT_EQ(after.wordAt(PCB_OLD_CREDIT), 7);  // 3 at start and 4 credited
 }
 
 TEST_F(SessionClock, currentLayoutWritesCreditAndMinutesLeftBack) {
@@ -111,8 +129,8 @@ TEST_F(SessionClock, currentLayoutWritesCreditAndMinutesLeftBack) {
   addCreditMinutes(5);
   doorExit();
   PcbImage after{readFile("PCBOARD.SYS")};
-  EXPECT_EQ(after.wordAt(78), 15);
-  EXPECT_EQ(after.wordAt(109), 44);
+  EXPECT_EQ(after.wordAt(PCB_CREDIT), 15);
+  EXPECT_EQ(after.wordAt(PCB_MINUTES_LEFT), 44);
   EXPECT_EQ(after.bytes.substr(0, 78), before.bytes.substr(0, 78));
   EXPECT_EQ(after.bytes.substr(111), before.bytes.substr(111));
 }
@@ -122,13 +140,13 @@ TEST_F(SessionClock, currentLayoutWritesCreditAndMinutesLeftBack) {
 TEST_F(SessionClock, creditWrittenBackIsHeldAtTheTopOfSixteenBits) {
   startAt(10, 0, 0);
   PcbImage before = pcboard(47, "23:30", false, false);
-  before.word(78, 32760);
+  before.word(PCB_CREDIT, 32760);
   writeFile("PCBOARD.SYS", before.bytes);
   ASSERT_EQ(doorStart("PCBOARD.SYS", nullptr), DOOR_READY);
   addCreditMinutes(5);
   addCreditMinutes(5);
   doorExit();
-  EXPECT_EQ(PcbImage{readFile("PCBOARD.SYS")}.wordAt(78), 32767);
+  EXPECT_EQ(PcbImage{readFile("PCBOARD.SYS")}.wordAt(PCB_CREDIT), 32767);
 }
 
 TEST_F(SessionClock, shortPcboardFileGetsBackOnlyItsBytes) {

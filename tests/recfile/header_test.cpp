@@ -231,7 +231,7 @@ TEST_F(RecfileCreateOpen, successClearsAnEarlierError) {
 }
 
 struct SplitCase {
-  const char* spec;
+  const char* path;
   const char *node, *device, *directory, *name, *extension, *version;
 };
 const SplitCase kSplits[] = {
@@ -246,9 +246,9 @@ const SplitCase kSplits[] = {
 
 TEST(RecfilePath, splitsIntoSixParts) {
   for (const SplitCase& c : kSplits) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.path);
     DbPathParts p;
-    ASSERT_EQ(dbSplitPath(c.spec, p), 0);
+    ASSERT_EQ(dbSplitPath(c.path, p), 0);
     EXPECT_STREQ(p.node, c.node);
     EXPECT_STREQ(p.device, c.device);
     EXPECT_STREQ(p.directory, c.directory);
@@ -275,10 +275,10 @@ TEST(RecfilePath, mergeTakesEachPartFromTheFileNameElseTheDirectory) {
 TEST(RecfilePath, overlongTextsAreRefusedNotCut) {
   const std::string longName(50, 'n');  // name part holds 49
   const std::string longVersion = "a;" + std::string(10, '1');
-  const std::string longSpec(256, 'x');
+  const std::string longPath(256, 'x');
   const std::string longMerge = std::string(45, 'd') + "/";  // merged above 49
   DbPathParts p;
-  for (const std::string& s : {longName, longVersion, longSpec}) {
+  for (const std::string& s : {longName, longVersion, longPath}) {
     SCOPED_TRACE(s);
     EXPECT_EQ(dbSplitPath(s.c_str(), p), -1);
     EXPECT_EQ(dbError, DB_INVALID_NAME);

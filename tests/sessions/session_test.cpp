@@ -234,6 +234,29 @@ TEST_F(Session, allowEditOffRefusesTheNextDaysEdit) {
   EXPECT_EQ(shown().find("Editing your previous answers..."), std::string::npos);
 }
 
+// The disk fills while the caller answers: the answers cannot be stored, the
+// caller is told so, and the poll earns nothing.
+TEST_F(Session, answersThatCannotBeWrittenEarnNoCredit) {
+  settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
+  bool armed = false;
+  pc->onIdle = [&](SimPc& p) {
+    // At the answer prompt: the next writes are the lock's "X" and the record.
+    if (!armed && p.localScreen().find("Your answer (Q = quit)") != std::string::npos) {
+      armed = true;
+      fileFaults.failWriteAt = 2;
+    }
+  };
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "1") + "\rX").c_str());
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(armed);
+  std::string screen = shown();
+  EXPECT_NE(screen.find("A Critical File Error Has Occured Involving The File [FORM1.LCK]!"), std::string::npos);
+  EXPECT_EQ(screen.find("Adding "), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "0");
+  EXPECT_EQ(readFile("FORM1.LCK"), "");
+  EXPECT_FALSE(fileExists("FORM1.SEM"));
+}
+
 TEST_F(Session, resultsShowCountsAndPercentages) {
   for (const char* who : {"A", "B", "C"}) {
     int16_t answers[MAX_KEPT_ANSWERS] = {};
@@ -274,17 +297,31 @@ TEST_F(Session, timeLimitEndsAtTheMinuteBoundaryAcrossMidnight) {
 
 TEST_F(Session, pcboardSessionCreditsThroughItsSystemFile) {
   PcbImage p;
-  p.text(0, "-1").text(2, " 0").text(4, " 0").text(6, " 0").text(9, " 0").text(11, "Y");
-  p.text(13, "38400").text(18, "Local").text(25, "JANE").text(56, "10:00").word(78, 4);
-  p.text(84, "JANE DOE").word(109, 50).byte(111, 1).text(112, "23:30").text(117, " 0").text(119, " 0");
-  p.text(125, "0");
+  p.text(PCB_DISPLAY, "-1")
+      .text(PCB_PRINTER, " 0")
+      .text(PCB_PAGE_BELL, " 0")
+      .text(PCB_CALLER_ALARM, " 0")
+      .text(PCB_ERROR_CORRECTED, " 0")
+      .text(PCB_GRAPHICS, "Y");
+  p.text(PCB_DTE_SPEED, "38400")
+      .text(PCB_CONNECT_SPEED, "Local")
+      .text(PCB_FIRST_NAME, "JANE")
+      .text(PCB_LOGON_TIME, "10:00")
+      .word(PCB_CREDIT, 4);
+  p.text(PCB_USER_NAME, "JANE DOE")
+      .word(PCB_MINUTES_LEFT, 50)
+      .byte(PCB_NODE, 1)
+      .text(PCB_EVENT_TIME, "23:30")
+      .text(PCB_EVENT_ACTIVE, " 0")
+      .text(PCB_EVENT_SLIDE, " 0");
+  p.text(PCB_COM_PORT, "0");
   writeFile("PCBOARD.SYS", p.bytes);
   settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
   pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "1") + "X").c_str());
   EXPECT_EQ(run("PCBOARD.SYS"), 0);
   PcbImage after{readFile("PCBOARD.SYS")};
-  EXPECT_EQ(after.wordAt(78), 14);
-  EXPECT_EQ(after.wordAt(109), 50);
+  EXPECT_EQ(after.wordAt(PCB_CREDIT), 14);
+  EXPECT_EQ(after.wordAt(PCB_MINUTES_LEFT), 50);
   EXPECT_EQ(creditsOf("JANE DOE "), 10);  // a PCBoard name keeps one blank after two words
 }
 

@@ -1,11 +1,12 @@
 // A PCBoard system file image for tests: 160 blanks with fields poked in at
-// their offsets.
+// their offsets (door/pcboard_layout.h names them).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "door/caller_info.h"
+#include "door/pcboard_layout.h"
 #include "terminal/platform/little_endian.h"
 
 struct PcbImage {

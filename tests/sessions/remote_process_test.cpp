@@ -49,6 +49,8 @@ std::string visible(const std::string& raw, size_t from) {
 class CallerEnd {
  public:
   explicit CallerEnd(int fd) : fd_(fd) { fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK); }
+  // The sysop's console is read meanwhile, or a full pty would stop the door.
+  PtyChild* console = nullptr;
   ~CallerEnd() { hangUp(); }
   void hangUp() {
     if (fd_ >= 0) close(fd_);
@@ -66,7 +68,8 @@ class CallerEnd {
       }
       if (nowMs() >= end) return false;
       pollfd p{fd_, POLLIN, 0};
-      poll(&p, 1, 50);
+      poll(&p, 1, 20);
+      if (console) console->drain(5);
       char buffer[4096];
       ssize_t n = read(fd_, buffer, sizeof buffer);  // EIO while the door has not opened the pty yet
       if (n > 0) received_.append(buffer, static_cast<size_t>(n));
@@ -152,6 +155,7 @@ TEST_F(RemoteProcess, callerOnAPtyAnswersAFormAndLeaves) {
   int master = openPtyPair(slave);
   ASSERT_GE(master, 0);
   CallerEnd caller(master);
+  caller.console = &door;
   start(slave);
   answerAndLeave(caller);
   expectAnsweredAndCredited(caller);
@@ -161,6 +165,7 @@ TEST_F(RemoteProcess, callerOnAnInheritedSocketAnswersAFormAndLeaves) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   CallerEnd caller(pair[0]);
+  caller.console = &door;
   fcntl(pair[0], F_SETFD, FD_CLOEXEC);
   start("fd:" + std::to_string(pair[1]));
   close(pair[1]);
@@ -187,6 +192,7 @@ TEST_F(RemoteProcess, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) 
       ASSERT_GE(mine, 0);
     }
     CallerEnd caller(mine);
+    caller.console = &again;
     ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
                             {"TALLYKIN_COM1=" + line, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
     if (theirs >= 0) close(theirs);

@@ -51,7 +51,7 @@ std::string readBytes(const char* name) {
 FreshDoor::FreshDoor() {
   enterScratchFolder();
   pc = std::make_unique<SimPc>();
-  pc->idleLimitMs = 10 * 60 * 1000;
+  pc->idleLimitMs = 5000;
   resetDoorGlobals();
   clockStart();
 }

@@ -18,7 +18,8 @@ void writeBytes(const char* name, const std::string& bytes);
 std::string readBytes(const char* name);
 
 // A door at program start on a fresh simulated PC, the clock started. Virtual
-// time is cut short: a wait with nothing left to read ends the input.
+// time is cut short: five idle seconds with nothing left to read end the
+// input (ScriptExhausted).
 struct FreshDoor {
   FreshDoor();
   ~FreshDoor();

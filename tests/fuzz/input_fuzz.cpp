@@ -3,7 +3,7 @@
 // length, the command line, the Enter pause. The first byte picks what is
 // read and the line's length. Invariants: a line read never exceeds its
 // length and ends within its buffer, the command line stays upper-case, and
-// every wait ends (on the bytes, or when the session's time runs out).
+// every wait ends (on the bytes, or when the script runs out).
 #include <cstring>
 #include <string>
 
@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   callerTerminal.ansi = data[0] & 0x80;
   callerTerminal.ansiControl = callerTerminal.ansi;
   serialPort.portActive = 1;
-  callerInfo.minutesLeftAtStart = 2;  // the time limit ends any wait the bytes leave open
   door.pc->callerTypes(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
   const int16_t length = static_cast<int16_t>(1 + data[0] % 40);
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   } catch (const ScriptExhausted&) {
-    // The time limit was not reached within the script's idle limit.
+    // A wait outlasting the caller's bytes: the input ends.
   }
   return 0;
 }

@@ -234,6 +234,29 @@ TEST_F(Session, allowEditOffRefusesTheNextDaysEdit) {
   EXPECT_EQ(shown().find("Editing your previous answers..."), std::string::npos);
 }
 
+// The disk fills while the caller answers: the answers cannot be stored, the
+// caller is told so, and the poll earns nothing.
+TEST_F(Session, answersThatCannotBeWrittenEarnNoCredit) {
+  settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
+  bool armed = false;
+  pc->onIdle = [&](SimPc& p) {
+    // At the answer prompt: the next writes are the lock's "X" and the record.
+    if (!armed && p.localScreen().find("Your answer (Q = quit)") != std::string::npos) {
+      armed = true;
+      fileFaults.failWriteAt = 2;
+    }
+  };
+  pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "1") + "\rX").c_str());
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(armed);
+  std::string screen = shown();
+  EXPECT_NE(screen.find("A Critical File Error Has Occured Involving The File [FORM1.LCK]!"), std::string::npos);
+  EXPECT_EQ(screen.find("Adding "), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "0");
+  EXPECT_EQ(readFile("FORM1.LCK"), "");
+  EXPECT_FALSE(fileExists("FORM1.SEM"));
+}
+
 TEST_F(Session, resultsShowCountsAndPercentages) {
   for (const char* who : {"A", "B", "C"}) {
     int16_t answers[MAX_KEPT_ANSWERS] = {};

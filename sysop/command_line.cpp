@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -104,11 +105,12 @@ bool writeOut(const std::string& outputPath, const std::string& text, std::strin
   return true;
 }
 
-// The directory's own spelling of a form given as FORM1 or form1.qqq.
+// The directory's own spelling of a form given as FORM1, form1.qqq or, for a
+// name with dots of its own, poll.2025.
 bool findForm(const std::string& given, std::string& fileName) {
-  std::string pattern = given.find('.') == std::string::npos ? given + ".qqq" : given;
-  if (pattern.find_first_of("*?/\\") != std::string::npos) return false;
-  std::vector<std::string> found = dosFindFiles(pattern.c_str());
+  if (given.empty() || given.find_first_of("*?/\\") != std::string::npos) return false;
+  bool hasExtension = given.size() > 4 && strcasecmp(given.c_str() + given.size() - 4, ".qqq") == 0;
+  std::vector<std::string> found = dosFindFiles((hasExtension ? given : given + ".qqq").c_str());
   if (found.empty()) return false;
   fileName = found.front();
   return true;

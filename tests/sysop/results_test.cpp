@@ -66,6 +66,13 @@ TEST_F(Results, textShowsTheDoorsFiguresWithCallersAndDates) {
             "\n");
 }
 
+TEST_F(Results, textFollowsTheLocaleWhileTheFilesStayUtf8) {
+  RunResult plain = run({"results", "FORM1"}, "C");
+  EXPECT_EQ(plain.out.rfind("FORM1.QQQ: Lunch caf?\n", 0), 0u) << plain.out;
+  RunResult json = run({"results", "FORM1", "--format", "json"}, "C");
+  EXPECT_NE(json.out.find("Lunch caf\u00e9"), std::string::npos);
+}
+
 TEST_F(Results, csvHasOneQuotedRowPerChoice) {
   EXPECT_EQ(results("csv"),
             "form,question,question_text,choice,choice_text,count,percent\n"
@@ -179,10 +186,19 @@ TEST_F(Results, aLockThatStaysIsAFailureAndWritesNothing) {
   EXPECT_TRUE(fileExists("FORM1.SEM"));  // another node's lock is never taken away
 }
 
-TEST_F(Results, aFormNotThereIsAFailure) {
-  RunResult r = run({"results", "NOSUCH"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("NOSUCH"), std::string::npos);
+TEST_F(Results, formsAreNamedWithOrWithoutTheirExtension) {
+  writeFile("poll.2025.qqq", FORM2);
+  for (const char* name : {"poll.2025", "POLL.2025.QQQ", "form1", "Form1.Qqq"}) {
+    RunResult r = run({"results", name, "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_NE(r.out.find(",1,"), std::string::npos) << name;
+  }
+  for (const char* name : {"NOSUCH", "FORM1.LCK", "*", "../FORM1"}) {
+    RunResult r = run({"results", name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find(name), std::string::npos) << name;
+    EXPECT_EQ(r.out, "") << name;
+  }
 }
 
 TEST_F(Results, badArgumentsGiveOneLineAndTheUsage) {

@@ -10,7 +10,7 @@
 
 #include "poll/answer_files.h"
 
-pid_t SysopFixture::start(const std::vector<std::string>& args) {
+pid_t SysopFixture::start(const std::vector<std::string>& args, const char* locale) {
   ++runs_;
   std::string out = scratch + "/.run" + std::to_string(runs_) + ".out";
   std::string err = scratch + "/.run" + std::to_string(runs_) + ".err";
@@ -22,7 +22,7 @@ pid_t SysopFixture::start(const std::vector<std::string>& args) {
     dup2(e, 2);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("LC_ALL", locale, 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(TALLYKIN_SYSOP_BINARY));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -45,7 +45,9 @@ RunResult SysopFixture::finish(pid_t pid) {
   return r;
 }
 
-RunResult SysopFixture::run(const std::vector<std::string>& args) { return finish(start(args)); }
+RunResult SysopFixture::run(const std::vector<std::string>& args, const char* locale) {
+  return finish(start(args, locale));
+}
 
 std::string SysopFixture::record(const char* name, DayStamp date, std::initializer_list<int16_t> answers) {
   AnswerRecord r{};

@@ -1,5 +1,5 @@
 // A door directory in a scratch folder and the real tallykin-sysop run on it
-// as a separate process, with the C.UTF-8 locale so plain text is UTF-8.
+// as a separate process, by default with the C.UTF-8 locale so plain text is UTF-8.
 #pragma once
 
 #include <sys/types.h>
@@ -21,9 +21,9 @@ struct RunResult {
 class SysopFixture : public DoorFixture {
  protected:
   // Runs the program (in the scratch folder) and waits for it.
-  RunResult run(const std::vector<std::string>& args);
+  RunResult run(const std::vector<std::string>& args, const char* locale = "C.UTF-8");
   // Starts it and returns at once; finish() waits for it.
-  pid_t start(const std::vector<std::string>& args);
+  pid_t start(const std::vector<std::string>& args, const char* locale = "C.UTF-8");
   RunResult finish(pid_t pid);
 
   // One 70-byte answer record.

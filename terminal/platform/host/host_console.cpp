@@ -360,6 +360,4 @@ bool runOnHostTerminal(const char* program) {
   return started;
 }
 
-const char* hostGlyphModeName() { return glyphModeName(glyphMode); }
-
 bool hostKeyPartial() { return keys.waiting(); }

@@ -31,7 +31,5 @@ bool hostKeyPartial();
 // afterwards curses takes the terminal again and redraws the whole screen.
 // False when it could not be started.
 bool runOnHostTerminal(const char* program);
-// How CP437 is being shown (host_glyphs.h), for the record.
-const char* hostGlyphModeName();
 // TALLYKIN_SCREEN_DUMP=<file>: the grid as UTF-8 text, for headless runs.
 void dumpScreen();

@@ -59,11 +59,3 @@ bool glyphModeFromEnvironment(GlyphMode& mode) {
   else return false;
   return true;
 }
-
-const char* glyphModeName(GlyphMode mode) {
-  switch (mode) {
-    case GlyphMode::Utf8: return "utf8";
-    case GlyphMode::LineDrawing: return "linedraw";
-    default: return "ascii";
-  }
-}

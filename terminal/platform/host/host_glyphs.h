@@ -24,4 +24,3 @@ char asciiStandIn(uint8_t cp437);
 
 // The mode named by TALLYKIN_GLYPHS, or false when it is unset or unknown.
 bool glyphModeFromEnvironment(GlyphMode& mode);
-const char* glyphModeName(GlyphMode mode);

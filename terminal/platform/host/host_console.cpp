@@ -20,6 +20,7 @@
 
 #include "terminal/platform/host/host_glyphs.h"
 #include "terminal/platform/host/host_keys.h"
+#include "terminal/platform/host/screen_writer.h"
 #include "terminal/platform/system_clock.h"
 
 #include "terminal/platform/cp437.h"
@@ -37,8 +38,9 @@ HostKeyDecoder keys;
 uint64_t partialKeySinceMs = 0;  // when a partial escape sequence began waiting
 volatile sig_atomic_t resizePending = 0;
 
-// What the terminal shows, as last handed to curses: a present passes on only
-// the cells that differ, so a key's echo costs one cell, not 2,000.
+// What the terminal shows, as last drawn: a present passes on only the cells
+// that differ, so a key's echo costs one cell, not 2,000.
+ScreenWriter writer;
 VideoCell drawnCells[SCREEN_ROWS][SCREEN_COLUMNS];
 int drawnRows = 0;     // the terminal size the cells were drawn for; 0: none
 int drawnColumns = 0;
@@ -235,10 +237,12 @@ void startHostConsole() {
         init_pair(static_cast<short>(fg * 8 + bg + 1), f, PC_TO_CURSES[bg]);
       }
   }
+  writer.start(glyphMode, has_colors(), sixteenColours);
 }
 
 void stopHostConsole() {
   if (!cursesActive) return;
+  if (writer.usable()) writer.release();
   endwin();
   // The cursor is on the last row: the sysop's prompt starts below the
   // door's last screen instead of over its status row.
@@ -249,6 +253,42 @@ void stopHostConsole() {
 }
 
 bool hostConsoleActive() { return cursesActive; }
+
+namespace {
+
+void drawWithWriter(const VideoGrid& grid, int rows, int columns, int noticeRow, bool all) {
+  writer.setSize(LINES, COLS);
+  if (all) writer.clearAll();
+  // A short run of unchanged cells between two changed ones on a row is
+  // written again rather than jumped over: a cursor move costs more bytes,
+  // and the row reads on as text for whoever watches the stream.
+  constexpr int REWRITE_GAP = 6;
+  for (int r = 0; r < rows; ++r) {
+    int last = -1;  // the last column written on this row
+    for (int c = 0; c < columns; ++c) {
+      const VideoCell& cell = grid.cells[r][c];
+      VideoCell& drawn = drawnCells[r][c];
+      if (!all && drawn.character == cell.character && drawn.attribute == cell.attribute) continue;
+      if (last >= 0 && c - last - 1 <= REWRITE_GAP)
+        for (int g = last + 1; g < c; ++g) writer.cell(r, g, grid.cells[r][g].character, grid.cells[r][g].attribute);
+      drawn = cell;
+      writer.cell(r, c, cell.character, cell.attribute);
+      last = c;
+    }
+  }
+  if (all && noticeRow >= 0) {
+    char notice[160];
+    std::snprintf(notice, sizeof notice, " This terminal is %dx%d; the door's screen is 80x25 and is shown in part. ",
+                  COLS, LINES);
+    writer.notice(noticeRow, 0, std::string(notice).substr(0, COLS > 1 ? static_cast<size_t>(COLS - 1) : 0));
+  }
+  int row = rows > 0 ? rows - 1 : 0;
+  writer.cursor(grid.cursorRow < rows ? grid.cursorRow : row,
+                grid.cursorColumn < columns ? grid.cursorColumn : columns - 1);
+  writer.flush();
+}
+
+}  // namespace
 
 void drawGrid(const VideoGrid& grid) {
   if (!cursesActive) return;
@@ -264,6 +304,10 @@ void drawGrid(const VideoGrid& grid) {
   bool all = rows != drawnRows || columns != drawnColumns;
   drawnRows = rows;
   drawnColumns = columns;
+  if (writer.usable()) {
+    drawWithWriter(grid, rows, columns, noticeRow, all);
+    return;
+  }
   if (all) {
     clearok(curscr, TRUE);
     erase();
@@ -327,6 +371,7 @@ bool decodeKey(uint16_t& key) {
 
 bool runOnHostTerminal(const char* program) {
   if (cursesActive) {
+    if (writer.usable()) writer.release();
     def_prog_mode();
     endwin();  // the sysop's own terminal modes, the cursor below the screen
   }

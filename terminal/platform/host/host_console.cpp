@@ -229,6 +229,9 @@ void startHostConsole() {
   drawnRows = drawnColumns = 0;
   if (has_colors()) {
     start_color();
+    // Colour pair 0 is the terminal's own: curses then has no background to
+    // wipe from the last line at the end, and the door's last screen stays whole.
+    use_default_colors();
     sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 129;
     int foregrounds = sixteenColours ? 16 : 8;
     for (int fg = 0; fg < foregrounds; ++fg)

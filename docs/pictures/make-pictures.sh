@@ -48,28 +48,29 @@ record() {
   printf '%b' "$bytes"
 }
 # Callers answering with a lean: choice weights per question, "2 5 1 1" makes
-# choice 2 the most likely.
+# choice 2 the most likely. The choice is left in $picked, not echoed: a
+# command substitution is a subshell, and bash seeds $RANDOM afresh in each.
 pick() {
   local total=0 w r i=0
   for w in "$@"; do total=$((total + w)); done
   r=$((RANDOM % total))
   for w in "$@"; do
     i=$((i + 1))
-    if [ "$r" -lt "$w" ]; then echo "$i"; return; fi
+    if [ "$r" -lt "$w" ]; then picked=$i; return; fi
     r=$((r - w))
   done
 }
 RANDOM=1991
-{
-  for n in $(seq 1 48); do
-    record "CALLER $n" 2026 12 $((1 + n % 22)) "$(pick 6 9 4 2)" "$(pick 7 3 5 6 4)" "$(pick 8 2)"
-  done
-} > "$work/survey.LCK"
-{
-  for n in $(seq 1 31); do
-    record "CALLER $n" 2026 12 $((3 + n % 19)) "$(pick 5 1 4)"
-  done
-} > "$work/quick.LCK"
+for n in $(seq 1 48); do
+  pick 6 9 4 2; a=$picked
+  pick 7 3 5 6 4; b=$picked
+  pick 8 2; c=$picked
+  record "CALLER $n" 2026 12 $((1 + n % 22)) "$a" "$b" "$c"
+done > "$work/survey.LCK"
+for n in $(seq 1 31); do
+  pick 5 1 4
+  record "CALLER $n" 2026 12 $((3 + n % 19)) "$picked"
+done > "$work/quick.LCK"
 
 sysop=$(cd "$(dirname "$build/tallykin-sysop")" && pwd)/tallykin-sysop
 "$sysop" -C "$work" results survey quick --format html -o "$work/results.html"

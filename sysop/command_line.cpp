@@ -132,7 +132,8 @@ int results(const std::vector<std::string>& args, const std::string& outputBase)
     if (a == "--format" || a.rfind("--format=", 0) == 0) {
       if (!parseResultsFormat(value, format)) return usageError("unknown format '" + value + "'");
     } else if (a == "-o") {
-      output = value.empty() || value[0] == '/' ? value : outputBase + value;
+      if (value.empty()) return usageError("-o needs a file name");
+      output = value[0] == '/' ? value : outputBase + value;
     } else if (!a.empty() && a[0] == '-') {
       return usageError("unknown option '" + a + "'");
     } else {

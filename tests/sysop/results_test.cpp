@@ -204,7 +204,7 @@ TEST_F(Results, formsAreNamedWithOrWithoutTheirExtension) {
 TEST_F(Results, badArgumentsGiveOneLineAndTheUsage) {
   const std::vector<std::vector<std::string>> bad = {
       {}, {"bogus"}, {"--bogus"}, {"-C"}, {"results", "--format"}, {"results", "--format", "pdf"},
-      {"results", "-o"}, {"results", "--frmat=csv"}};
+      {"results", "-o"}, {"results", "-o", ""}, {"results", "--frmat=csv"}};
   for (const auto& args : bad) {
     RunResult r = run(args);
     std::string shown = args.empty() ? "(none)" : args.back();

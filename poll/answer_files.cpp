@@ -200,8 +200,9 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
       if (static_cast<uint16_t>(a - 1) < TALLY_COLUMNS) ++counts[slot][a - 1];
     }
     if (!span) continue;
-    const uint8_t* d = bytes + ANSWER_AT_DATE;  // year (2 bytes), day, month
-    uint32_t key = static_cast<uint32_t>(d[0] | d[1] << 8) << 16 | static_cast<uint32_t>(d[3]) << 8 | d[2];
+    const uint8_t* d = bytes + ANSWER_AT_DATE;  // year, month, day: the key orders by date
+    uint32_t key = static_cast<uint32_t>(getU16(d + DAY_STAMP_AT_YEAR)) << 16 |
+                   static_cast<uint32_t>(d[DAY_STAMP_AT_MONTH]) << 8 | d[DAY_STAMP_AT_DAY];
     firstKey = key < firstKey ? key : firstKey;
     lastKey = key > lastKey ? key : lastKey;
   }

@@ -14,9 +14,11 @@ namespace {
 constexpr char JOURNAL_MAGIC[8] = {'R', 'F', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr uint32_t JOURNAL_BLOCK_SIZE = 8;
 constexpr uint32_t JOURNAL_BLOCK_COUNT = 10;
-constexpr uint32_t JOURNAL_HEADER = 16;
+constexpr uint32_t JOURNAL_CHANGE = 16;
+constexpr uint32_t JOURNAL_HEADER = 20;
 constexpr uint32_t JOURNAL_RECORDS = JOURNAL_HEADER + DB_HEADER_SIZE;
-constexpr uint32_t RECORD_BLOCK = 4;  // the u32 block number before a block's bytes
+constexpr uint32_t RECORD_CHANGE = 4;
+constexpr uint32_t RECORD_HEAD = 8;  // block number and change number before a block's bytes
 
 // Reads `count` bytes at `offset` of the database file; bytes past its end
 // read as 0. False on a read error.
@@ -49,6 +51,7 @@ bool collect(DbFile* file, DbJournal* j, uint32_t block, std::vector<uint8_t>& p
     std::memcpy(pending.data(), JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
     putU16(pending.data() + JOURNAL_BLOCK_SIZE, size);
     putU32(pending.data() + JOURNAL_BLOCK_COUNT, j->info.blockCount);
+    putU32(pending.data() + JOURNAL_CHANGE, j->change);
     if (const uint8_t* onDisk = dbCacheHeader(file))
       std::memcpy(pending.data() + JOURNAL_HEADER, onDisk, DB_HEADER_SIZE);
     else if (!readOld(file, 0, pending.data() + JOURNAL_HEADER, DB_HEADER_SIZE))
@@ -59,9 +62,10 @@ bool collect(DbFile* file, DbJournal* j, uint32_t block, std::vector<uint8_t>& p
   // go when the file is cut back.
   if (block == 0 || block > j->info.blockCount || alreadySaved(j, block)) return true;
   size_t at = pending.size();
-  pending.resize(at + RECORD_BLOCK + size);
+  pending.resize(at + RECORD_HEAD + size);
   putU32(pending.data() + at, block);
-  uint8_t* bytes = pending.data() + at + RECORD_BLOCK;
+  putU32(pending.data() + at + RECORD_CHANGE, j->change);
+  uint8_t* bytes = pending.data() + at + RECORD_HEAD;
   if (const DbCachedBlock* cached = dbCacheFind(file, block))
     std::memcpy(bytes, cached->data.get(), size);
   else if (!readOld(file, static_cast<uint32_t>(blockOffset(block, size)), bytes, size))
@@ -77,10 +81,14 @@ void forget(DbJournal* j) {
   j->savedBytes.clear();
 }
 
-// Empties the journal once the file holds no half-made change.
-void empty(DbJournal* j) {
-  if (j->length != 0 && !dbOsTruncate(j->handle, 0)) j->stuck = true;
+// Marks the journal empty once the file holds no half-made change: its magic
+// is cleared (cheaper than cutting the file). What the bytes after it still
+// hold belongs to an earlier change number and is never played back.
+bool empty(DbJournal* j) {
+  static const uint8_t cleared[sizeof JOURNAL_MAGIC] = {};
+  if (j->length != 0 && !writeAll(j->handle, 0, cleared, sizeof cleared)) return false;
   forget(j);
+  return true;
 }
 
 }  // namespace
@@ -117,6 +125,7 @@ bool dbBeginChange(DbFile* file) {
     return false;
   }
   j->active = true;
+  j->change += 1;
   j->info = file->info;
   std::memcpy(j->header, file->header->data, DB_HEADER_SIZE);
   j->currentBlock = file->currentBlock;
@@ -161,8 +170,10 @@ void dbEndChange(DbFile* file) {
   if (!j || !j->active) return;
   j->active = false;
   if (!dbError) {
-    empty(j);
-    return;
+    if (empty(j)) return;
+    // Still in the journal, the change would be undone at the next open
+    // after being reported as made: undo it now and report it.
+    dbError = DB_WRITE_ERROR;
   }
   const int16_t code = dbError;
   if (j->length != 0) {
@@ -176,7 +187,11 @@ void dbEndChange(DbFile* file) {
       ok = dbOsTruncate(file->fileHandle, fileLength(j->info.blockCount, size));
     dbCacheClear(file);  // the old bytes went round the cache
     if (ok) {
-      empty(j);
+      // Left in the journal, the old bytes would only be written again.
+      if (!empty(j)) {
+        j->stuck = true;
+        forget(j);
+      }
       dbCacheStore(file, 0, j->diskHeader, DB_HEADER_SIZE);
     } else {
       j->stuck = true;  // the next open finds the change in the journal
@@ -207,10 +222,14 @@ bool dbRecoverJournal(DbFile* file) {
     dbError = DB_READ_ERROR;
     return false;
   }
-  if (static_cast<uint32_t>(n) == JOURNAL_RECORDS) {
+  static const uint8_t cleared[sizeof JOURNAL_MAGIC] = {};
+  const bool emptied = static_cast<uint32_t>(n) >= sizeof cleared &&
+                       std::memcmp(record.data(), cleared, sizeof cleared) == 0;
+  if (static_cast<uint32_t>(n) == JOURNAL_RECORDS && !emptied) {
     // A whole journal header: the change may have written blocks.
     const uint16_t size = getU16(record.data() + JOURNAL_BLOCK_SIZE);
     const uint32_t oldCount = getU32(record.data() + JOURNAL_BLOCK_COUNT);
+    const uint32_t change = getU32(record.data() + JOURNAL_CHANGE);
     if (std::memcmp(record.data(), JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0 || size == 0 ||
         size % 512 != 0 || oldCount > DB_MAX_BLOCKS) {
       dbOsClose(handle);
@@ -220,7 +239,7 @@ bool dbRecoverJournal(DbFile* file) {
     uint8_t header[DB_HEADER_SIZE];
     std::memcpy(header, record.data() + JOURNAL_HEADER, DB_HEADER_SIZE);
     try {
-      record.resize(RECORD_BLOCK + size);
+      record.resize(RECORD_HEAD + size);
     } catch (const std::bad_alloc&) {
       dbOsClose(handle);
       dbError = DB_NO_MEMORY;
@@ -232,9 +251,10 @@ bool dbRecoverJournal(DbFile* file) {
                      static_cast<uint32_t>(record.size()));
       if (n != static_cast<int32_t>(record.size())) break;  // the end, or a record cut short
       uint32_t block = getU32(record.data());
+      if (getU32(record.data() + RECORD_CHANGE) != change) break;  // an earlier change's
       if (block == 0 || block > oldCount) break;
       ok = writeAll(file->fileHandle, static_cast<uint32_t>(blockOffset(block, size)),
-                    record.data() + RECORD_BLOCK, size);
+                    record.data() + RECORD_HEAD, size);
     }
     ok = ok && writeAll(file->fileHandle, 0, header, DB_HEADER_SIZE);
     if (ok && dbOsSize(file->fileHandle) > fileLength(oldCount, size))
@@ -245,7 +265,7 @@ bool dbRecoverJournal(DbFile* file) {
       return false;
     }
   }
-  // Shorter than its header: killed before the change wrote anything.
+  // Emptied, or shorter than its header: killed before the change wrote anything.
   dbOsClose(handle);
   dbOsRemove(path.c_str());
   return true;

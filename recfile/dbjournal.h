@@ -21,10 +21,14 @@
 //   | 8      | u16        | blockSize                                    |
 //   | 10     | u32        | blockCount when the change began             |
 //   | 14     | 2          | reserved, 0                                  |
-//   | 16     | 512        | header block when the change began           |
-//   | 528    | 4 + bsize  | per saved block: u32 number, then its bytes  |
-// A record cut short is one whose block had not yet been overwritten (the
-// journal write comes first), so it is passed over.
+//   | 16     | u32        | change number, counted up within one open    |
+//   | 20     | 512        | header block when the change began           |
+//   | 532    | 8 + bsize  | per saved block: u32 number, u32 change      |
+//   |        |            | number, then its bytes                       |
+// An emptied journal has its magic cleared to zeros. A record cut short is
+// one whose block had not yet been overwritten (the journal write comes
+// first), and one with another change number was left by an earlier change;
+// both end the play-back.
 //
 // Only a killed process is covered, not a power failure: nothing is forced
 // to the disk, as the door's files never were.
@@ -40,6 +44,7 @@ struct DbJournal {
   std::string path;     // the journal file
   int16_t handle = -1;  // open journal, -1 until a change first needs it
   bool active = false;  // a change is in progress
+  uint32_t change = 0;  // number of the change in progress
   bool stuck = false;   // a rollback could not be written: the file is left alone
   uint32_t length = 0;  // bytes in the journal of the change in progress
   // State when the change began.

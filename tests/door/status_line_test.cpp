@@ -190,16 +190,29 @@ TEST_F(StatusLine, communicationsPageShowsTheDriversState) {
   }
 }
 
-TEST_F(StatusLine, displayOffDrawsNothingAndStillClearsTheMinuteFlag) {
-  callerInfo.dropKind = DropFileKind::DoorSys;
-  callerTerminal.displayOn = false;
-  minuteFlag = 1;
-  statusLineUpdate();
-  EXPECT_EQ(minuteFlag, 0);
-  statusLineNextPage();
-  EXPECT_EQ(pc->localScreen(), "");
-  EXPECT_EQ(attr(24, 1), 0x07);
-  EXPECT_EQ(statusPage, STATUS_NORMAL);
+TEST_F(StatusLine, displayOffOrADrawUnderWayDrawsNothingAndStillClearsTheMinuteFlag) {
+  struct Case {
+    const char* what;
+    bool displayOn;
+    int16_t busy;
+  };
+  for (const Case& c : {Case{"display off", false, 0}, Case{"a draw under way", true, 1}}) {
+    SCOPED_TRACE(c.what);
+    pc = std::make_unique<SimPc>();
+    resetDoorGlobals();
+    clockStart();
+    callerInfo.dropKind = DropFileKind::DoorSys;
+    callerTerminal.displayOn = c.displayOn;
+    statusBusy = c.busy;
+    minuteFlag = 1;
+    statusLineUpdate();
+    EXPECT_EQ(minuteFlag, 0);
+    statusLineNextPage();
+    statusLineHide();
+    EXPECT_EQ(pc->localScreen(), "");
+    EXPECT_EQ(attr(24, 1), 0x07);
+    EXPECT_EQ(statusPage, STATUS_NORMAL);
+  }
 }
 
 TEST_F(StatusLine, callerOutputNeverReachesTheStatusRows) {

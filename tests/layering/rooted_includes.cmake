@@ -4,12 +4,13 @@ file(GLOB_RECURSE files
   ${SOURCE_DIR}/terminal/*.h ${SOURCE_DIR}/terminal/*.cpp
   ${SOURCE_DIR}/door/*.h ${SOURCE_DIR}/door/*.cpp
   ${SOURCE_DIR}/recfile/*.h ${SOURCE_DIR}/recfile/*.cpp
-  ${SOURCE_DIR}/poll/*.h ${SOURCE_DIR}/poll/*.cpp)
+  ${SOURCE_DIR}/poll/*.h ${SOURCE_DIR}/poll/*.cpp
+  ${SOURCE_DIR}/sysop/*.h ${SOURCE_DIR}/sysop/*.cpp)
 set(bad "")
 foreach(file ${files})
   file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${includes})
-    if(NOT line MATCHES "#[ \t]*include[ \t]*\"(terminal|door|recfile|poll)/[^.\"][^\"]*\"")
+    if(NOT line MATCHES "#[ \t]*include[ \t]*\"(terminal|door|recfile|poll|sysop)/[^.\"][^\"]*\"")
       list(APPEND bad "${file}: ${line}")
     elseif(line MATCHES "\"[^\"]*\\.\\./")
       list(APPEND bad "${file}: ${line}")

@@ -130,7 +130,9 @@ class RecfileCrash : public RecfileTest {
         EXPECT_FALSE(std::filesystem::exists(JOURNAL));
         Bytes now = readFileBytes(PATH);
         ASSERT_TRUE(now == before || now == after);
-        if (now == before) EXPECT_EQ(afterChange(now, change), after);
+        if (now == before) {
+          EXPECT_EQ(afterChange(now, change), after);
+        }
       }
       EXPECT_GE(killedAt, 1);
       EXPECT_EQ(readFileBytes(PATH), after);  // the child that ran to the end
@@ -197,6 +199,30 @@ TEST_F(RecfileCrash, theUserDayShape) {
   sweep(fixture(shape, evens(2, 28), {}), {addKey(29), addKey(1)});
   sweep(fixture(shape, evens(2, 30), {}), {deleteKey(4), deleteKey(16), deleteKey(30)});
   sweep(fixture(shape, {7}, {}), {deleteKey(7), addKey(3)});
+}
+
+// The journal is emptied, not cut, between the changes of one open: a kill in
+// a small change must not play back the rest of a bigger one made before it.
+TEST_F(RecfileCrash, anEarlierChangeOfTheSameOpenIsNeverPlayedBack) {
+  const Bytes before = fixture("IDX,REC=300,KEY=8", evens(2, 50), {});
+  const Change big = deleteKey(2), small = addKey(41);  // merges and borrows; one leaf
+  const Bytes mid = afterChange(before, big);
+  const Bytes after = afterChange(mid, small);
+  const Change both{"delete k02, add k41", [&](DbFile* f) {
+                      big.run(f);
+                      if (!dbError) small.run(f);
+                    }};
+  int killed = 0;
+  for (int n = 1; killAt(before, both, n); ++n) {
+    SCOPED_TRACE("killed before write " + std::to_string(n));
+    DbFile* f = dbOpen("", PATH);
+    ASSERT_NE(f, nullptr);
+    dbClose(f);
+    Bytes now = readFileBytes(PATH);
+    EXPECT_TRUE(now == before || now == mid || now == after);
+    killed += now == mid;
+  }
+  EXPECT_GT(killed, 1);  // some kills fell in the small change
 }
 
 // A journal cut short before its header is whole means nothing was written:

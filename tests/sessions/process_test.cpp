@@ -150,7 +150,7 @@ namespace {
 
 // The title's double-line box under each way of showing CP437: a UTF-8
 // locale, LANG=C on a terminal that does not answer the UTF-8 probe (the
-// line-drawing set), and ASCII when asked for.
+// line-drawing set), and ASCII when asked for; the keyboard follows suit.
 TEST_F(Process, boxCharactersShowWhateverTheLocale) {
   struct Case {
     std::vector<std::string> environment;
@@ -170,6 +170,8 @@ TEST_F(Process, boxCharactersShowWhateverTheLocale) {
     ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000)) << door.output();
     for (const std::string& e : c.expected) EXPECT_NE(door.output().find(e), std::string::npos) << e;
     EXPECT_EQ(door.output().find("\x1b(0") != std::string::npos, c.lineDrawing);
+    door.send("\xe8");  // Alt-H as the meta bit, whatever the character set
+    EXPECT_TRUE(door.waitFor("N=Next X=DOS H=Com port status", 5000));
     door.send("\x1b[19~");  // F8
     EXPECT_EQ(door.waitExit(5000), 0);
   }

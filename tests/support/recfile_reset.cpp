@@ -1,3 +1,4 @@
+// Resets the record-file result globals between tests.
 #include "tests/support/recfile_reset.h"
 
 #include "recfile/db.h"

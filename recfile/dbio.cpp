@@ -49,13 +49,15 @@ int16_t openWith(OpenFn fn) {
 
 }  // namespace
 
-int16_t dbOsCreate(const char* path) {
-  return openWith([path](DosFile& f) { return f.create(path); });
+static DosNames namesFor(bool asSpelled) { return asSpelled ? DosNames::AsSpelled : DosNames::AnyCase; }
+
+int16_t dbOsCreate(const char* path, bool asSpelled) {
+  return openWith([path, asSpelled](DosFile& f) { return f.create(path, namesFor(asSpelled)); });
 }
 
-int16_t dbOsOpen(const char* path) {
-  return openWith([path](DosFile& f) {
-    return f.open(path, DosAccess::ReadWrite, DosShare::DenyNone);
+int16_t dbOsOpen(const char* path, bool asSpelled) {
+  return openWith([path, asSpelled](DosFile& f) {
+    return f.open(path, DosAccess::ReadWrite, DosShare::DenyNone, namesFor(asSpelled));
   });
 }
 

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 
-int16_t dbOsCreate(const char* path);  // create or truncate, read and write
-int16_t dbOsOpen(const char* path);    // existing file, read and write, deny none
+// create or truncate, read and write; `asSpelled`: the name is not looked up
+// without regard to case (the library's own side files)
+int16_t dbOsCreate(const char* path, bool asSpelled = false);
+int16_t dbOsOpen(const char* path, bool asSpelled = false);  // existing file, read and write, deny none
 int32_t dbOsReadAt(int16_t handle, uint32_t offset, void* buffer, uint32_t count);
 int32_t dbOsWriteAt(int16_t handle, uint32_t offset, const void* buffer, uint32_t count);
 bool dbOsClose(int16_t handle);  // false when the close reported an error

@@ -153,7 +153,7 @@ bool dbJournalBlock(DbFile* file, uint32_t block) {
     return false;
   }
   if (j->pending.empty()) return true;
-  if (j->handle < 0) j->handle = dbOsCreate(j->path.c_str());
+  if (j->handle < 0) j->handle = dbOsCreate(j->path.c_str(), true);
   uint32_t count = static_cast<uint32_t>(j->pending.size());
   if (j->handle < 0 || !writeAll(j->handle, j->length, j->pending.data(), count)) {
     // What the journal could not keep must not be overwritten.
@@ -214,7 +214,9 @@ bool dbRecoverJournal(DbFile* file) {
     dbError = DB_NO_MEMORY;
     return false;
   }
-  int16_t handle = dbOsOpen(path.c_str());
+  // Always made under this very spelling: looking for it costs no directory
+  // scan at every open.
+  int16_t handle = dbOsOpen(path.c_str(), true);
   if (handle < 0) return true;
   int32_t n = dbOsReadAt(handle, 0, record.data(), JOURNAL_RECORDS);
   if (n < 0) {

@@ -61,9 +61,19 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   return *this;
 }
 
-bool DosFile::open(const char* path, DosAccess access, DosShare share) {
+// The host name for a DOS name: separators turned, case resolved unless the
+// caller spells the name exactly.
+static std::string hostName(const char* path, DosNames names) {
+  if (names == DosNames::AnyCase) return resolveDosPath(path);
+  std::string p = path ? path : "";
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+bool DosFile::open(const char* path, DosAccess access, DosShare share, DosNames names) {
   close();
-  std::string real = resolveDosPath(path);
+  std::string real = hostName(path, names);
   ++systemCalls;
   int fd = ::open(real.c_str(), (access == DosAccess::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return false;
@@ -80,9 +90,9 @@ bool DosFile::open(const char* path, DosAccess access, DosShare share) {
   return true;
 }
 
-bool DosFile::create(const char* path) {
+bool DosFile::create(const char* path, DosNames names) {
   close();
-  std::string real = resolveDosPath(path);
+  std::string real = hostName(path, names);
   ++systemCalls;
   fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return fd_ >= 0;

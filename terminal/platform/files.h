@@ -30,6 +30,10 @@
 
 enum class DosAccess { Read, ReadWrite };
 enum class DosShare { DenyNone, DenyAll };
+// How a name is looked up: without regard to case (a directory scan when the
+// exact spelling is missing), or only as spelled, for files the program
+// names itself and always spells the same way.
+enum class DosNames { AnyCase, AsSpelled };
 
 // One open file, closed by the destructor (one exit per resource).
 class DosFile {
@@ -41,11 +45,13 @@ class DosFile {
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
 
-  // Opens an existing file (name resolved without regard to case). False when
-  // it does not exist, cannot be opened, or DenyAll finds it locked.
-  bool open(const char* path, DosAccess access, DosShare share = DosShare::DenyNone);
+  // Opens an existing file (name resolved without regard to case unless
+  // AsSpelled). False when it does not exist, cannot be opened, or DenyAll
+  // finds it locked.
+  bool open(const char* path, DosAccess access, DosShare share = DosShare::DenyNone,
+            DosNames names = DosNames::AnyCase);
   // Creates the file, or cuts an existing one to length 0; read and write.
-  bool create(const char* path);
+  bool create(const char* path, DosNames names = DosNames::AnyCase);
   // Creates the file only if no file of that name exists, in one indivisible
   // step (O_CREAT|O_EXCL): the lock-file primitive.
   bool createNew(const char* path);

@@ -15,7 +15,7 @@ extern char dropDirectory[DROP_DIRECTORY_MAX + 1];
 
 // The door's main: argument 1 the drop file, argument 2 the optional port
 // option; arguments 2 and 3 may also hold the host word CHARSET:<set>
-// (caller_charset.h). Returns the exit status: a DoorStartResult on failure
+// (caller_charset.h), which is taken out before the port option is looked for. Returns the exit status: a DoorStartResult on failure
 // (7 for a charset it does not know), else 0.
 int tallykinMain(int argc, char** argv);
 

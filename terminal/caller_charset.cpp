@@ -39,6 +39,14 @@ bool charsetNamed(const char* value, CallerCharset& out) {
   return false;
 }
 
+int refuse(const char* where, const char* value) {
+  std::fprintf(stderr, "tallykin: %s names no character set it knows: \"%.40s\" (UTF8 or CP437)\n", where, value);
+  callerCharset = CallerCharset::Cp437;
+  return CHARSET_BAD_OPTION;
+}
+
+}  // namespace
+
 bool isCharsetWord(const char* word) {
   for (size_t i = 0; i < WORD_PREFIX_LENGTH; ++i) {
     char c = word[i];
@@ -47,14 +55,6 @@ bool isCharsetWord(const char* word) {
   }
   return true;
 }
-
-int refuse(const char* where, const char* value) {
-  std::fprintf(stderr, "tallykin: %s names no character set it knows: \"%.40s\" (UTF8 or CP437)\n", where, value);
-  callerCharset = CallerCharset::Cp437;
-  return CHARSET_BAD_OPTION;
-}
-
-}  // namespace
 
 int selectCallerCharset(const char* const words[], int count, const char* environment) {
   callerCharset = CallerCharset::Cp437;

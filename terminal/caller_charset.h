@@ -28,6 +28,8 @@ extern CallerCharset callerCharset;
 // 0, or 7 for a value it does not know, after a one-line message on stderr;
 // callerCharset is then CP437.
 int selectCallerCharset(const char* const words[], int count, const char* environment);
+// True for a word that begins CHARSET: (any case), whatever its value.
+bool isCharsetWord(const char* word);
 
 // sendString, and sendChar for one byte, in the caller's charset.
 void sendCallerText(const char* text);

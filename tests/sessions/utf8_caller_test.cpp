@@ -112,4 +112,11 @@ TEST_F(Utf8Caller, unknownCharsetStopsTheStartWithTheOptionCode) {
   EXPECT_EQ(pc->callerBytes(), "");
 }
 
+TEST_F(Utf8Caller, aPortOptionBesideTheWordStillReachesTheDoorStart) {
+  // The charset is good, so a 7 can only come from the malformed port option.
+  ansiCaller();
+  EXPECT_EQ(run({"CHARSET:UTF8", "PORT:3F8"}), 7);
+  EXPECT_EQ(run({"PORT:3F8", "charset:utf8"}), 7);
+}
+
 }  // namespace

@@ -206,6 +206,8 @@ void raiseIrq(int irq) {
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
 void deliveryPoint() {
+  if (!devices.empty() && backend->clockIsCheap())
+    for (const AttachedDevice& d : devices) d.device->serviceOutput();
   if (!interruptFlag || delivering || pointsUntilClockRead > 0) {
     // With interrupts off nothing is taken; within the catch-up loop below,
     // and between clock reads, a point only serves IRQs already requested.
@@ -233,6 +235,23 @@ void deliveryPoint() {
     vectors[VEC_CTRL_BREAK](r);
   }
   delivering = false;
+}
+
+void settleDevices() {
+  constexpr int MAX_ROUNDS = 512;  // a full transmit ring in 15-byte bursts, with room
+  for (int round = 0; round < MAX_ROUNDS; ++round) {
+    bool pending = false;
+    for (const AttachedDevice& d : devices) {
+      d.device->service();
+      pending = pending || d.device->outputPending();
+    }
+    if (interruptFlag && !delivering && pic.request) deliverIrqs();
+    if (!pending && !(interruptFlag && pic.request)) {
+      bool again = false;
+      for (const AttachedDevice& d : devices) again = again || d.device->outputPending();
+      if (!again) return;
+    }
+  }
 }
 
 void deliveryPointAfterWait() {

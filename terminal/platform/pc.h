@@ -91,7 +91,17 @@ class IoDevice {
   // Called at the delivery points that read the clock (interrupts on): the
   // device looks at its line and raises its IRQ.
   virtual void service() {}
+  // Bytes written that have not reached the line yet, and moving them on.
+  // On a cheap (virtual) clock this runs at every point, interrupts on or
+  // off, so the tests' caller has every byte as soon as it is written.
+  virtual bool outputPending() { return false; }
+  virtual void serviceOutput() {}
 };
+
+// Before the machine sleeps: devices are serviced and their interrupts taken
+// until their output has reached their lines (or a bound of rounds), so what
+// the door has sent goes out before it waits.
+void settleDevices();
 void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device);
 void detachIoDevice(IoDevice* device);
 

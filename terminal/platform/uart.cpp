@@ -40,6 +40,7 @@ class Uart : public IoDevice {
 
   uint8_t read(uint16_t offset) override {
     uint8_t value = 0xFF;
+    lsrPolls_ = offset == 5 ? lsrPolls_ + 1 : 0;
     switch (offset) {
       case 0:
         if (lcr_ & LCR_DLAB) {
@@ -68,7 +69,9 @@ class Uart : public IoDevice {
         value = mcr_;
         break;
       case 5:
-        pumpOut();
+        // A driver polling LSR with nothing else in between is waiting for
+        // the transmitter: time passes for it, and the transmitter finishes.
+        if (lsrPolls_ > 1) pumpOut();
         value = static_cast<uint8_t>((rxCount_ ? LSR_DR : 0) | lsrErrors_ | (txCount_ ? 0 : LSR_THRE | LSR_TEMT));
         lsrErrors_ = 0;
         break;
@@ -88,14 +91,18 @@ class Uart : public IoDevice {
   }
 
   void write(uint16_t offset, uint8_t value) override {
+    lsrPolls_ = 0;
     switch (offset) {
       case 0:
         if (lcr_ & LCR_DLAB) {
           divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
         } else {
+          // The byte waits in the FIFO until the line takes it at the next
+          // service, as a real transmitter keeps a burst while it shifts the
+          // bytes out: meanwhile the driver queues more, and the next
+          // THR-empty interrupt sends a whole burst.
           if (txCount_ < txCapacity()) tx_[(txHead_ + txCount_++) % FIFO_SIZE] = value;
           threPending_ = false;
-          pumpOut();
         }
         break;
       case 1:
@@ -126,6 +133,12 @@ class Uart : public IoDevice {
       default:
         break;
     }
+    updateIrq();
+  }
+
+  bool outputPending() override { return txCount_ > 0; }
+  void serviceOutput() override {
+    pumpOut();
     updateIrq();
   }
 
@@ -218,6 +231,7 @@ class Uart : public IoDevice {
   uint8_t rx_[FIFO_SIZE] = {}, tx_[FIFO_SIZE] = {};
   int rxHead_ = 0, rxCount_ = 0, txHead_ = 0, txCount_ = 0;
   uint8_t lastReceived_ = 0;
+  int lsrPolls_ = 0;
 };
 
 DeadLine deadLine;

@@ -26,8 +26,12 @@
 // pending and OUT2 set), which is why a driver writes IER 0 and back to get
 // a fresh edge for a condition still pending.
 //
-// Line traffic: bytes written to the transmitter move to the line as fast as
-// the line takes them; a line that refuses (back-pressure) keeps THR-empty
+// Line traffic: bytes written to the transmitter wait in it until the next
+// delivery point that services devices (every point on the virtual clock;
+// on the host every few dozen, and before the door idles), then move to the
+// line as fast as the line takes them: the driver meanwhile queues more, and
+// each THR-empty interrupt sends a whole burst. A driver polling LSR sees the
+// transmitter finish. A line that refuses (back-pressure) keeps THR-empty
 // back. Received bytes are taken from the line only at delivery points with
 // interrupts on, and only as many as the receive FIFO has room for, so a
 // flood from the caller can never keep an interrupt handler busy for ever.

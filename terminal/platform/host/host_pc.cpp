@@ -49,7 +49,10 @@ class HostBackend : public PcBackend {
   }
   void idle(uint64_t untilMs) override {
     SerialLine* line = lineInUse();
-    if (line) line->flush();  // what the caller is owed goes out before the door sleeps
+    if (line) {
+      settleDevices();
+      line->flush();  // what the caller is owed goes out before the door sleeps
+    }
     uint64_t now = monotonicMs();
     if (untilMs <= now || breakPending()) return;
     if (line && line->inputWaiting()) return;

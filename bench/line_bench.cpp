@@ -1,0 +1,254 @@
+// The caller's line on a real pty: the real program with TALLYKIN_COM1
+// naming one side of a pty pair and the caller reading the other, beside
+// `cat` writing the same bytes to the same kind of pty.
+//
+//   title   the demo's title picture, and a 64 KB ANSI file as the title
+//           (tallykin.ans): from the start of the program until the caller has
+//           the first prompt, less the same start with an empty picture;
+//           beside cat of the file into a raw pty, until all of it is read;
+//           the door's write system calls per KB from /proc/PID/io
+//   idle    the door at the main menu with the caller on the line: CPU from
+//           /proc/PID/schedstat and wake-ups (voluntary context switches)
+//           over the given seconds
+//
+// The sysop's console is headless here (standard input and output are
+// /dev/null): the console has a benchmark of its own.
+//
+// Usage: line_bench <tallykin> <demo directory> [idle seconds]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ROUNDS = 7;
+constexpr size_t BIG = 64 * 1024;
+
+double nowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+uint64_t procField(pid_t pid, const char* file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, key.size(), key) == 0) return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10);
+  return 0;
+}
+
+uint64_t cpuNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  uint64_t ns = 0;
+  in >> ns;
+  return ns;
+}
+
+// An ANSI screen of the usual kind: colours, CP437 blocks, cursor moves.
+std::string ansiFile(size_t bytes) {
+  std::string out;
+  unsigned seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  while (out.size() < bytes) {
+    out += "\x1b[" + std::to_string(1 + next() % 22) + ";1H";
+    for (int column = 0; column < 79 && out.size() < bytes;) {
+      out += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
+      int run = 1 + static_cast<int>(next() % 8);
+      for (int i = 0; i < run && column < 79; ++i, ++column) out += static_cast<char>("\xB0\xB1\xB2\xDB\xDC\xDF  ab"[next() % 10]);
+    }
+  }
+  out.resize(bytes);
+  return out;
+}
+
+struct PtyPair {
+  int master = -1;
+  std::string slave;
+  bool open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    slave = ptsname(master);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+  ~PtyPair() {
+    if (master >= 0) close(master);
+  }
+};
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
+            int stdoutFd = -1) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  int null = ::open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
+  for (const std::string& e : env) putenv(strdup(e.c_str()));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+// Reads the caller's side until `text` arrives (or `bytes` have come).
+bool readUntil(int fd, const std::string& text, size_t bytes, std::string& got, int timeoutMs) {
+  double end = nowMs() + timeoutMs;
+  char buffer[65536];
+  while (nowMs() < end) {
+    if (!text.empty() && got.find(text) != std::string::npos) return true;
+    if (text.empty() && got.size() >= bytes) return true;
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 10);
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+  }
+  return false;
+}
+
+struct DoorRun {
+  double ms = -1;
+  uint64_t writes = 0;
+};
+
+// The door from its start to the title's prompt on the caller's side.
+DoorRun doorTitle(const std::string& tallykin, const fs::path& dir) {
+  DoorRun run;
+  PtyPair pty;
+  if (!pty.open()) return run;
+  double start = nowMs();
+  pid_t pid = spawn({tallykin, "DOOR.SYS"}, dir.string(), {"TALLYKIN_COM1=" + pty.slave});
+  std::string got;
+  if (readUntil(pty.master, "Press (Enter) to continue:", 0, got, 20000)) {
+    run.ms = nowMs() - start;
+    run.writes = procField(pid, "io", "syscw");
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return run;
+}
+
+double catOnPty(const fs::path& file, size_t bytes) {
+  PtyPair pty;
+  if (!pty.open()) return -1;
+  int slave = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  termios t;
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  double start = nowMs();
+  pid_t pid = spawn({"/bin/cat", file.string()}, file.parent_path().string(), {}, slave);
+  std::string got;
+  bool ok = readUntil(pty.master, "", bytes, got, 20000);
+  double ms = nowMs() - start;
+  waitpid(pid, nullptr, 0);
+  close(slave);
+  return ok ? ms : -1;
+}
+
+void prepare(const fs::path& demo, const fs::path& dir, const std::string* title) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(demo, dir, fs::copy_options::recursive);
+  std::ifstream in(dir / "DOOR.SYS", std::ios::binary);
+  std::string doorSys((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  doorSys = "COM1:\r\n2400\r\n" + doorSys.substr(doorSys.find("\r\n", doorSys.find("\r\n") + 2) + 2);
+  std::ofstream(dir / "DOOR.SYS", std::ios::binary) << doorSys;
+  if (title) std::ofstream(dir / "tallykin.ans", std::ios::binary) << *title;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: line_bench <tallykin> <demo directory> [idle seconds]\n");
+    return 2;
+  }
+  std::string tallykin = fs::absolute(argv[1]).string();
+  fs::path demo = fs::absolute(argv[2]);
+  int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 60;
+  fs::path base = fs::temp_directory_path() / ("tallykin-line-bench-" + std::to_string(getpid()));
+  std::string empty, big = ansiFile(BIG);
+  size_t demoTitle = fs::file_size(demo / "tallykin.ans");
+
+  prepare(demo, base / "empty", &empty);
+  prepare(demo, base / "demo", nullptr);
+  prepare(demo, base / "big", &big);
+  std::vector<double> emptyMs, demoMs, bigMs, catMs, catEmptyMs;
+  uint64_t emptyWrites = 0, demoWrites = 0, bigWrites = 0;
+  for (int i = 0; i < ROUNDS; ++i) {
+    DoorRun e = doorTitle(tallykin, base / "empty"), d = doorTitle(tallykin, base / "demo"),
+            b = doorTitle(tallykin, base / "big");
+    emptyMs.push_back(e.ms);
+    demoMs.push_back(d.ms);
+    bigMs.push_back(b.ms);
+    emptyWrites = e.writes;
+    demoWrites = d.writes;
+    bigWrites = b.writes;
+    catMs.push_back(catOnPty(base / "big" / "tallykin.ans", BIG));
+    catEmptyMs.push_back(catOnPty(base / "empty" / "tallykin.ans", 0));
+  }
+  double door = median(bigMs) - median(emptyMs);
+  double cat = median(catMs) - median(catEmptyMs);
+  double doorRate = BIG / 1024.0 / (door / 1e3) / 1024.0;
+  double catRate = BIG / 1024.0 / (cat / 1e3) / 1024.0;
+  std::printf("title, demo picture (%zu bytes): %.2f ms to the prompt (%.2f ms with no picture), "
+              "%.1f writes per KB beyond the empty start\n",
+              demoTitle, median(demoMs), median(emptyMs),
+              static_cast<double>(demoWrites - emptyWrites) / (static_cast<double>(demoTitle) / 1024.0));
+  std::printf("title, 64 KB ANSI file: door %.2f ms net = %.1f MB/s; cat on a raw pty %.2f ms net = %.1f MB/s; "
+              "door/cat %.0f %%; %.2f writes per KB\n",
+              door, doorRate, cat, catRate, 100.0 * doorRate / catRate,
+              static_cast<double>(bigWrites - emptyWrites) / 64.0);
+
+  // Idle at the menu.
+  PtyPair pty;
+  if (!pty.open()) return 1;
+  pid_t pid = spawn({tallykin, "DOOR.SYS"}, (base / "demo").string(), {"TALLYKIN_COM1=" + pty.slave});
+  std::string got;
+  readUntil(pty.master, "Press (Enter) to continue:", 0, got, 20000);
+  if (write(pty.master, "\r", 1) != 1) return 1;
+  got.clear();
+  readUntil(pty.master, "Your selection:", 0, got, 20000);
+  usleep(500000);
+  uint64_t cpu0 = cpuNs(pid), wake0 = procField(pid, "status", "voluntary_ctxt_switches:");
+  double t0 = nowMs();
+  for (double end = t0 + idleSeconds * 1000.0; nowMs() < end;) {
+    char buffer[4096];
+    pollfd p{pty.master, POLLIN, 0};
+    poll(&p, 1, 200);
+    ssize_t n = read(pty.master, buffer, sizeof buffer);
+    (void)n;
+  }
+  double seconds = (nowMs() - t0) / 1e3;
+  uint64_t cpu1 = cpuNs(pid), wake1 = procField(pid, "status", "voluntary_ctxt_switches:");
+  std::printf("idle at the menu, caller on the line, %.0f s: %.3f %% of a core, %.1f wake-ups per second\n", seconds,
+              100.0 * static_cast<double>(cpu1 - cpu0) / 1e9 / seconds, static_cast<double>(wake1 - wake0) / seconds);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  fs::remove_all(base);
+  return 0;
+}

@@ -9,10 +9,12 @@
 #include "door/hot_keys.h"
 #include "door/session_clock.h"
 #include "door/status_line.h"
+#include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/line_choice.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 
@@ -62,22 +64,101 @@ bool recogniseDropFile(const char* dropPath) {
   return false;
 }
 
-std::string startFailureText(int result, const char* dropPath, const char* option) {
+namespace {
+
+const char LINE_PREFIX[] = "LINE:";
+constexpr size_t LINE_PREFIX_LENGTH = sizeof LINE_PREFIX - 1;
+
+// True when `word` begins with `prefix` (upper case) without regard to case.
+bool hasPrefix(const char* word, const char* prefix) {
+  for (; *prefix; ++word, ++prefix) {
+    char c = *word >= 'a' && *word <= 'z' ? static_cast<char>(*word - 'a' + 'A') : *word;
+    if (c != *prefix) return false;
+  }
+  return true;
+}
+
+// What the LINE: word names, or nullptr when it is malformed. The BBS's own
+// telnet mode comes from DOOR32.SYS only: the sysop's words are the five
+// forms the message below lists.
+const char* lineValue(const char* lineWord) {
+  const char* value = lineWord + LINE_PREFIX_LENGTH;
+  if (std::strncmp(value, "telnet-host:", 12) == 0) return nullptr;
+  return lineChoiceValid(value) ? value : nullptr;
+}
+
+// The caller's line from the LINE: word or DOOR32.SYS's comm type; 0, 1 or 7.
+int chooseCallersLine(const char* lineWord) {
+  if (lineWord) {
+    if (!chooseLineWord(lineWord)) return DOOR_BAD_PORT;
+    callerTerminal.localMode = false;
+    if (callerInfo.comPort == 0) callerInfo.comPort = 1;
+    return DOOR_READY;
+  }
+  if (callerInfo.dropKind != DropFileKind::Door32Sys || callerInfo.commType == 0) return DOOR_READY;
+  const int32_t handle = callerInfo.commHandle;
+  const bool open = handle >= 0 && handle <= 65535 && lineDescriptorOpen(static_cast<int>(handle));
+  const std::string number = std::to_string(handle);
+  if (callerInfo.commType == 2) {
+    if (!open) {
+      static std::string problem;
+      problem = "line 2 names handle " + number + ", which is not an open descriptor";
+      dropFileProblem = problem.c_str();
+      return DOOR_CANNOT_OPEN;
+    }
+    chooseLine(("telnet-host:" + number).c_str());
+  } else if (open) {
+    chooseLine(("fd:" + number).c_str());
+  }
+  return DOOR_READY;
+}
+
+}  // namespace
+
+bool chooseLineWord(const char* lineWord) {
+  const char* value = lineWord ? lineValue(lineWord) : nullptr;
+  if (value) chooseLine(value);
+  return value != nullptr;
+}
+
+HostWords sortHostWords(const char* const words[], int count) {
+  HostWords sorted;
+  for (int i = 0; i < count; ++i) {
+    const char* w = words[i];
+    if (!w || isCharsetWord(w)) continue;
+    if (hasPrefix(w, LINE_PREFIX)) {
+      if (!sorted.line) sorted.line = w;
+    } else if (!sorted.port) {
+      sorted.port = w;
+    }
+  }
+  return sorted;
+}
+
+std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord) {
   std::string file = dropPath ? dropPath : "";
   std::string opt = option ? option : "";
   switch (result) {
     case DOOR_CANNOT_OPEN:
+      if (callerInfo.dropKind == DropFileKind::Door32Sys && dropFileProblem[0] != '\0')
+        return file + ": " + dropFileProblem;
       if (!dosNameExists(file.c_str())) return file + ": drop file not found";
       if (!dosFileExists(file.c_str())) return file + ": not an ordinary file";
       return file + ": drop file cannot be opened for reading and writing (permissions, or held by another program)";
     case DOOR_UNUSABLE:
       if (callerInfo.dropKind == DropFileKind::PcboardSys)
         return file + ": not a usable PCBoard system file (empty, or no caller's name in it)";
+      if (dropFileProblem[0] != '\0') return file + ": unusable drop file: " + dropFileProblem;
       return file + ": drop file is empty";
     case DOOR_UNKNOWN_KIND:
       return file + ": drop file of no known kind (the name must contain PCBOARD, DOOR.SYS, DORINFO, "
-                    "CALLINFO.BBS or GENERIC.SYS)";
+                    "CALLINFO.BBS or GENERIC.SYS, or end in DOOR32.SYS)";
     case DOOR_BAD_PORT:
+      if (lineWord && !lineValue(lineWord))
+        return std::string(lineWord) +
+               ": malformed line option (LINE:stdio, LINE:fd:<n>, LINE:telnet:<n>, LINE:telnet:stdio or "
+               "LINE:<device path>)";
+      if (!option) return "";  // the CHARSET word, which said so itself
       return opt + ": malformed port option (PORT:<hex address>:<irq> or PORT:F:<n>)";
     case DOOR_NO_FOSSIL:
       return opt + ": no FOSSIL driver for this port";
@@ -88,7 +169,7 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
   }
 }
 
-int doorStart(const char* dropPath, const char* option) {
+int doorStart(const char* dropPath, const char* option, const char* lineWord) {
   setLocalColour(7);
   installSysopHooks();
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
@@ -97,6 +178,9 @@ int doorStart(const char* dropPath, const char* option) {
   if (rc != 0) return rc;
 
   callerTerminal.localMode = std::strchr(callerInfo.connectSpeed, 'L') != nullptr;
+  chooseLine(nullptr);
+  rc = chooseCallersLine(lineWord);
+  if (rc != 0) return rc;
   if (!callerTerminal.localMode) {
     // Only the option word is searched: a drop-file path such as
     // /bbs/PORTAL/DOOR.SYS must not be read as a port override.

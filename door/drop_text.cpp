@@ -352,10 +352,7 @@ int readTextDropFile(const char* path) {
     if (n <= 0) break;
     count += n;
   }
-  if (count == 0) {
-    dropFileProblem = "the file is empty";
-    return DOOR_UNUSABLE;
-  }
+  if (count == 0) return DOOR_UNUSABLE;
   splitLines(count);
   callerTerminal.displayOn = true;
   LineCursor lines;

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "door/caller_info.h"
 #include "door/door_exit.h"
@@ -140,16 +139,14 @@ int tallykinMain(int argc, char** argv) {
   hangUpOnCarrierLoss = 1;
   setInactivityLimits(2, 3);
   if (argc < 2) return 0;
-  // The host words come in the two places after the drop file. A CHARSET
-  // word is the host's, not the door's: without it the door's own rule
-  // holds (the port option when it is the only other word), so a port
-  // option and the charset can be given together.
+  // The host words come in the two places after the drop file, in either
+  // order: the charset is the terminal layer's, the port option and the
+  // line the door start-up's.
   int words = argc - 2 < 2 ? argc - 2 : 2;
   int rc = selectCallerCharset(argv + 2, words, std::getenv("TALLYKIN_CHARSET"));
   if (rc != 0) return rc;
-  std::vector<char*> doorWords(argv + 1, argv + argc);
-  std::erase_if(doorWords, [](const char* w) { return isCharsetWord(w); });
-  rc = doorStart(argv[1], doorWords.size() == 2 ? doorWords[1] : nullptr);
+  const HostWords host = sortHostWords(argv + 2, words);
+  rc = doorStart(argv[1], host.port, host.line);
   if (rc != 0) {
     sessionOpen = 0;
     return rc;

@@ -18,6 +18,19 @@ constexpr uint8_t BELL = 7;
 
 InterruptHandler previousTimer = nullptr;
 
+// The host says the caller is gone (a BBS ending the door with SIGHUP or
+// SIGTERM): the line is lost now, not after ten samples, and the modem
+// sequence of a hang-up is skipped, since the host may kill the door within a
+// quarter of a second.
+void takeHostHangUp() {
+  if (callerTerminal.localMode || !serialPort.portActive || remoteOff) return;
+  if (!pcBackend().lineHangUpSignalled()) return;
+  hangUpOnCarrierLoss = 0;
+  remoteOff = 1;
+  exitReason = CarrierLost;
+  sessionEnded = 1;
+}
+
 void sampleCarrier() {
   if (callerTerminal.localMode || !serialPort.portActive) return;
   if (--tickWatchdog.carrierCountdown != 0) return;
@@ -70,6 +83,7 @@ void tickHandler(Regs& regs) {
   if (!tickWatchdog.watchdogBusy) {
     tickWatchdog.watchdogBusy = 1;
     enableInterrupts();
+    takeHostHangUp();
     if (!remoteOff) {
       ++tickWatchdog.tickCount;
       sampleCarrier();

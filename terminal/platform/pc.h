@@ -146,6 +146,10 @@ class PcBackend {
   virtual SerialLine* serialLineFor(int comNumber) { (void)comNumber; return nullptr; }
   // The UART the serial cards carry.
   virtual UartKind uartKind() { return UartKind::Uart16550A; }
+  // True once the host has been told that the caller is gone while a line
+  // was in use (host: SIGHUP or SIGTERM): no carrier to wait for, no modem
+  // to hang up, and little time left before the host ends the process.
+  virtual bool lineHangUpSignalled() { return false; }
   // Runs a program with no arguments on the sysop's terminal and waits for it
   // (DOS 4Bh); false when it cannot start. The default has no terminal to
   // give it.

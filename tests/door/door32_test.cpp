@@ -181,11 +181,12 @@ TEST_F(Door32, refusedFiles) {
   callerInfo.dropKind = DropFileKind::Door32Sys;
   EXPECT_EQ(readTextDropFile(path.c_str()), DOOR_READY);
   EXPECT_STREQ(callerInfo.nodeNumber, "1");
-  // An empty file.
+  // An empty file, as for every text kind.
   std::ofstream(path, std::ios::binary | std::ios::trunc);
   resetCallerInfo();
   callerInfo.dropKind = DropFileKind::Door32Sys;
   EXPECT_EQ(readTextDropFile(path.c_str()), DOOR_UNUSABLE);
+  EXPECT_STREQ(dropFileProblem, "");
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "terminal/platform/line_choice.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/video.h"
 #include "terminal/port.h"
@@ -94,6 +98,116 @@ TEST_F(DoorStart, remoteDropFileIsNotLocal) {
   EXPECT_EQ(callerInfo.comPort, 1);
   EXPECT_STREQ(callerInfo.connectSpeed, "2400");
   doorExit();
+}
+
+// The words after the drop file, in either order; an unknown word is still
+// the port option, so it keeps its errors.
+TEST_F(DoorStart, hostWordsSortedWhateverTheirOrder) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* port;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"PORT:3F8:4", "LINE:stdio"}, "PORT:3F8:4", "LINE:stdio"},
+      {{"line:fd:3", "CHARSET:UTF8"}, nullptr, "line:fd:3"},
+      {{"CHARSET:UTF8", "PORT:F:1"}, "PORT:F:1", nullptr},
+      {{"/bbs/PORTAL/x"}, "/bbs/PORTAL/x", nullptr},
+      {{}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const HostWords w = sortHostWords(c.words.data(), static_cast<int>(c.words.size()));
+    EXPECT_STREQ(w.port, c.port);
+    EXPECT_STREQ(w.line, c.line);
+  }
+}
+
+// A LINE: word makes the session remote on the line it names, whatever the
+// drop file says; a malformed one is 7, and its message names the word.
+TEST_F(DoorStart, lineWordNamesTheCallersLine) {
+  writeFile("DOOR.SYS", doorSys(true));
+  struct Case {
+    const char* word;
+    int result;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"LINE:stdio", DOOR_READY, "stdio"},
+      {"LINE:fd:5", DOOR_READY, "fd:5"},
+      {"line:telnet:7", DOOR_READY, "telnet:7"},
+      {"LINE:telnet:stdio", DOOR_READY, "telnet:stdio"},
+      {"LINE:/dev/ttyUSB0", DOOR_READY, "/dev/ttyUSB0"},
+      {"LINE:", DOOR_BAD_PORT, nullptr},
+      {"LINE:fd:", DOOR_BAD_PORT, nullptr},
+      {"LINE:fd:-1", DOOR_BAD_PORT, nullptr},
+      {"LINE:fd:99999", DOOR_BAD_PORT, nullptr},
+      {"LINE:telnet:x", DOOR_BAD_PORT, nullptr},
+      {"LINE:ttyUSB0", DOOR_BAD_PORT, nullptr},
+      {"LINE:telnet-host:3", DOOR_BAD_PORT, nullptr},  // the BBS's own mode, never the sysop's word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    resetDoorGlobals();
+    ASSERT_EQ(doorStart("DOOR.SYS", nullptr, c.word), c.result);
+    if (c.result == DOOR_READY) {
+      EXPECT_FALSE(callerTerminal.localMode);
+      EXPECT_EQ(callerInfo.comPort, 1);
+      EXPECT_STREQ(chosenLine(), c.line);
+      doorExit();
+    } else {
+      EXPECT_EQ(startFailureText(c.result, "DOOR.SYS", nullptr, c.word).rfind(std::string(c.word) + ": malformed line option", 0), 0u);
+    }
+  }
+}
+
+// DOOR32.SYS's comm type picks the line when no LINE: word is given.
+TEST_F(DoorStart, door32CommTypeChoosesTheLine) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string open = std::to_string(fds[0]);
+  auto door32 = [](const std::string& type, const std::string& handle) {
+    return type + "\n" + handle + "\n38400\nBBS\n1\nJane Doe\njane\n10\n60\n1\n1\n";
+  };
+  struct Case {
+    std::string type, handle;
+    int result;
+    std::string line;  // empty: the port's usual host mapping
+    bool local;
+  };
+  const Case cases[] = {
+      {"0", open, DOOR_READY, "", true},
+      {"1", open, DOOR_READY, "fd:" + open, false},
+      {"1", "60000", DOOR_READY, "", false},
+      {"2", open, DOOR_READY, "telnet-host:" + open, false},
+      {"2", "60000", DOOR_CANNOT_OPEN, "", false},
+      {"2", "-1", DOOR_CANNOT_OPEN, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.handle);
+    resetDoorGlobals();
+    writeFile("door32.sys", door32(c.type, c.handle));
+    ASSERT_EQ(doorStart("door32.sys", nullptr), c.result);
+    if (c.result != DOOR_READY) {
+      EXPECT_EQ(startFailureText(c.result, "door32.sys", nullptr),
+                "door32.sys: line 2 names handle " + c.handle + ", which is not an open descriptor");
+      continue;
+    }
+    EXPECT_EQ(callerTerminal.localMode, c.local);
+    if (!c.line.empty()) {
+      EXPECT_STREQ(chosenLine(), c.line.c_str());
+    } else {
+      EXPECT_EQ(chosenLine(), nullptr);
+    }
+    doorExit();
+  }
+  // A LINE: word overrides the comm type.
+  resetDoorGlobals();
+  writeFile("door32.sys", door32("2", "60000"));
+  ASSERT_EQ(doorStart("door32.sys", nullptr, "LINE:stdio"), DOOR_READY);
+  EXPECT_STREQ(chosenLine(), "stdio");
+  doorExit();
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST_F(DoorStart, genericSysAsksForTheName) {

@@ -11,7 +11,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
 set(root ${SCRATCH}${prefix})
-foreach(file bin/tallykin bin/tallykin-sysop share/man/man1/tallykin.1 share/man/man1/tallykin-sysop.1
+foreach(file bin/tallykin bin/tallykin-sysop bin/tallykin-telnet share/man/man1/tallykin.1 share/man/man1/tallykin-sysop.1
              share/tallykin/demo/tallykin.var share/tallykin/demo/DOOR.SYS share/tallykin/demo/survey.qqq)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "missing after install: ${file}")

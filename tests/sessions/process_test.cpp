@@ -78,6 +78,10 @@ TEST_F(Process, terminationSignalEndsTheSessionThroughTheDoorExit) {
 TEST_F(Process, startFailuresAreNamedOnStandardError) {
   writeFile("DOOR.SYS", "");
   fs::create_directories(fs::path(scratch) / "sub" / "DOOR.SYS");
+  fs::create_directories(fs::path(scratch) / "short");
+  fs::create_directories(fs::path(scratch) / "comm");
+  writeFile("short/door32.sys", "0\n0\n0\nBBS\n1\nName\n");
+  writeFile("comm/door32.sys", "3\n0\n0\nBBS\n1\nName\nalias\n10\n60\n1\n1\n");
   struct Case {
     const char* arguments;
     int status;
@@ -90,7 +94,10 @@ TEST_F(Process, startFailuresAreNamedOnStandardError) {
       {"DOOR.SYS", 2, "tallykin: DOOR.SYS: drop file is empty"},
       {"CHAIN.TXT", 3,
        "tallykin: CHAIN.TXT: drop file of no known kind (the name must contain PCBOARD, DOOR.SYS, DORINFO, "
-       "CALLINFO.BBS or GENERIC.SYS)"},
+       "CALLINFO.BBS or GENERIC.SYS, or end in DOOR32.SYS)"},
+      {"short/door32.sys", 2, "tallykin: short/door32.sys: unusable drop file: fewer than 11 lines"},
+      {"comm/door32.sys", 2,
+       "tallykin: comm/door32.sys: unusable drop file: line 1 (comm type) is not 0, 1 or 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -22,6 +22,7 @@
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/platform/files.h"
+#include "terminal/platform/line_choice.h"
 #include "terminal/fossil.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
@@ -52,6 +53,7 @@ void resetDoorGlobals() {
   formLine[0] = '\0';
   resetRecfileResults();
   fileFaults = FileFaults{};
+  chooseLine(nullptr);
 }
 
 void DoorFixture::SetUp() {

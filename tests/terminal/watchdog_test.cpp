@@ -47,6 +47,21 @@ TEST_F(Watchdog, nineScatteredCarrierMissesAreHarmlessTheTenthEndsTheSession) {
   EXPECT_EQ(remoteOff, 1);
 }
 
+// The host's word that the caller is gone (SIGHUP, SIGTERM) ends the session
+// as a lost line at the next tick, with no modem hang-up sequence to follow.
+TEST_F(Watchdog, hostHangUpEndsTheSessionAtTheNextTick) {
+  hangUpOnCarrierLoss = 1;
+  delayMs(10 * TICK_MS);
+  EXPECT_EQ(sessionEnded, 0);
+  pc->signalHangUp();
+  const uint64_t at = pc->monotonicMs();
+  while (!sessionEnded) delayMs(1);
+  EXPECT_LE(pc->monotonicMs() - at, TICK_MS);
+  EXPECT_EQ(exitReason, CarrierLost);
+  EXPECT_EQ(remoteOff, 1);
+  EXPECT_EQ(hangUpOnCarrierLoss, 0);
+}
+
 TEST_F(Watchdog, inactivityBeepsAtTheWarningMinuteAndEndsAtTheTimeOut) {
   struct Case {
     uint8_t warn, timeout;
@@ -118,6 +133,7 @@ TEST_F(Watchdog, localSessionTimesOutButNeverSamplesTheCarrier) {
   resetDoorGlobals();
   localCaller(false);
   pc->setCarrier(false);
+  pc->signalHangUp();  // a local session takes it as Ctrl-Break elsewhere, never as a lost line
   setInactivityLimits(2, 3);
   openPort(0);
   while (!sessionEnded) delayMs(1000);

@@ -20,7 +20,9 @@
 #include <memory>
 #include <string>
 
+#include "terminal/platform/line_choice.h"
 #include "terminal/platform/serial_line.h"
+#include "terminal/platform/telnet.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ constexpr uint64_t LOOK_EVERY_MS = 1;
 constexpr int RELEASE_FLUSH_MS = 2000;
 
 volatile sig_atomic_t hangUpSignal = 0;
-volatile sig_atomic_t connectionsInUse = 0;
+volatile sig_atomic_t linesInUse = 0;
 std::string failures;
 
 uint64_t coarseMs() {
@@ -45,6 +47,7 @@ bool lostPeer(int error) { return error == EIO || error == ECONNRESET || error =
 class DescriptorLine : public SerialLine {
  public:
   DescriptorLine(int in, int out, bool own) : in_(in), out_(out), own_(own) {
+    linesInUse = linesInUse + 1;
     inFlags_ = fcntl(in_, F_GETFL);
     outFlags_ = fcntl(out_, F_GETFL);
     if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_ | O_NONBLOCK);
@@ -143,6 +146,7 @@ class DescriptorLine : public SerialLine {
       poll(&p, 1, 10);
     }
     released_ = true;
+    linesInUse = linesInUse - 1;
     restoreDescriptor();
   }
 
@@ -184,6 +188,7 @@ class SerialDeviceLine : public DescriptorLine {
 
   uint8_t modemLines() override {
     if (released_) return 0;
+    if (hangUpSignal) return static_cast<uint8_t>(lines_ & ~LINE_DCD);
     uint64_t now = coarseMs();
     if (now - sampled_ >= LOOK_EVERY_MS || !everSampled_) {
       sampled_ = now;
@@ -221,7 +226,7 @@ class SerialDeviceLine : public DescriptorLine {
 
 class ConnectionLine : public DescriptorLine {
  public:
-  ConnectionLine(int in, int out, bool own) : DescriptorLine(in, out, own) { connectionsInUse = connectionsInUse + 1; }
+  ConnectionLine(int in, int out, bool own) : DescriptorLine(in, out, own) {}
   ~ConnectionLine() override { release(); }
 
   uint8_t modemLines() override {
@@ -242,11 +247,44 @@ class ConnectionLine : public DescriptorLine {
     peerGone();
   }
 
-  void release() override {
-    if (released_) return;
-    DescriptorLine::release();
-    connectionsInUse = connectionsInUse - 1;
+};
+
+// A connection with telnet on it (telnet.h): commands are taken out of what
+// arrives and the answers owed go back; where the door is the telnet server
+// it opens with its offers and doubles 0xFF in what it sends.
+class TelnetConnectionLine : public ConnectionLine {
+ public:
+  TelnetConnectionLine(int in, int out, TelnetFilter::Mode mode) : ConnectionLine(in, out, false), filter_(mode) {
+    sendRaw(filter_.greeting());
   }
+
+  // What the filter hands on is never more than was read, so reading at
+  // most `max` bytes keeps within what the UART has room for.
+  int receive(uint8_t* bytes, int max) override {
+    int n = ConnectionLine::receive(bytes, max);
+    if (n <= 0) return n;
+    data_.clear();
+    reply_.clear();
+    filter_.receive(bytes, static_cast<size_t>(n), data_, reply_);
+    sendRaw(reply_);
+    std::memcpy(bytes, data_.data(), data_.size());
+    return static_cast<int>(data_.size());
+  }
+
+  void transmit(const uint8_t* bytes, int count) override {
+    escaped_.clear();
+    filter_.send(bytes, static_cast<size_t>(count), escaped_);
+    ConnectionLine::transmit(reinterpret_cast<const uint8_t*>(escaped_.data()), static_cast<int>(escaped_.size()));
+  }
+
+ private:
+  void sendRaw(const std::string& bytes) {
+    if (!bytes.empty())
+      ConnectionLine::transmit(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  }
+
+  TelnetFilter filter_;
+  std::string data_, reply_, escaped_;
 };
 
 // A tty whose modem lines the kernel reports, and no pseudo-terminal (a pty
@@ -260,22 +298,46 @@ bool isSerialDevice(int fd) {
   return ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
+// The descriptor of "fd:N" and the like, or -1 (with `error` set) when N is
+// no number or no open descriptor.
+int inheritedDescriptor(const std::string& what, size_t numberAt, std::string& error) {
+  char* end = nullptr;
+  long fd = std::strtol(what.c_str() + numberAt, &end, 10);
+  if (end == what.c_str() + numberAt || *end || fd < 0 || fd > 65535 || fcntl(static_cast<int>(fd), F_GETFD) < 0) {
+    error = what + ": no such open descriptor";
+    return -1;
+  }
+  return static_cast<int>(fd);
+}
+
+// A telnet connection on "telnet:stdio" or on a descriptor; the door's own
+// standard input is read with its standard output written, as for "stdio".
+std::unique_ptr<SerialLine> openTelnetLine(const std::string& what, size_t numberAt, TelnetFilter::Mode mode,
+                                           std::string& error) {
+  if (what.compare(numberAt, std::string::npos, "stdio") == 0)
+    return std::make_unique<TelnetConnectionLine>(STDIN_FILENO, STDOUT_FILENO, mode);
+  int fd = inheritedDescriptor(what, numberAt, error);
+  if (fd < 0) return nullptr;
+  const int out = fd == STDIN_FILENO ? STDOUT_FILENO : fd;
+  return std::make_unique<TelnetConnectionLine>(fd, out, mode);
+}
+
 std::unique_ptr<SerialLine> openLine(int comNumber, std::string& error) {
   char name[32];
   std::snprintf(name, sizeof name, "TALLYKIN_COM%d", comNumber);
   const char* setting = std::getenv(name);
   std::string what = setting && *setting ? setting : "/dev/ttyS" + std::to_string(comNumber - 1);
+  // The line named for this run (LINE:, DOOR32.SYS) serves whichever port
+  // the door opens.
+  if (const char* chosen = chosenLine()) what = chosen;
+  if (what.rfind("telnet:", 0) == 0) return openTelnetLine(what, 7, TelnetFilter::Mode::Endpoint, error);
+  if (what.rfind("telnet-host:", 0) == 0) return openTelnetLine(what, 12, TelnetFilter::Mode::HostNegotiated, error);
   if (what == "stdio") return std::make_unique<ConnectionLine>(STDIN_FILENO, STDOUT_FILENO, false);
   if (what.rfind("fd:", 0) == 0) {
-    char* end = nullptr;
-    long fd = std::strtol(what.c_str() + 3, &end, 10);
-    if (end == what.c_str() + 3 || *end || fd < 0 || fd > 65535 || fcntl(static_cast<int>(fd), F_GETFD) < 0) {
-      error = what + ": no such open descriptor";
-      return nullptr;
-    }
-    int d = static_cast<int>(fd);
+    int d = inheritedDescriptor(what, 3, error);
+    if (d < 0) return nullptr;
     if (isSerialDevice(d)) return std::make_unique<SerialDeviceLine>(dup(d));
-    return std::make_unique<ConnectionLine>(d, d, false);
+    return std::make_unique<ConnectionLine>(d, d == STDIN_FILENO ? STDOUT_FILENO : d, false);
   }
   int fd = open(what.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -307,6 +369,7 @@ SerialLine* hostLineFor(int comNumber) {
 }
 
 bool hostLinesUseStdio() {
+  if (chosenLineIsStdio()) return true;
   for (int n = 1; n <= 9; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "TALLYKIN_COM%d", n);
@@ -323,4 +386,5 @@ void reportHostLineFailures() {
 }
 
 void hostLinesHangUp() { hangUpSignal = 1; }
-bool hostLinesTakeHangUp() { return connectionsInUse > 0; }
+bool hostLinesTakeHangUp() { return linesInUse > 0; }
+bool hostLinesHangUpSignalled() { return hangUpSignal != 0; }

@@ -39,6 +39,8 @@ SerialLine* hostLineFor(int comNumber);
 bool hostLinesUseStdio();
 // Messages about lines that could not be opened, for the end of the program.
 void reportHostLineFailures();
-// SIGHUP while a connection line is in use: its carrier is gone.
+// SIGHUP or SIGTERM while any line is in use (the signal handler asks
+// hostLinesTakeHangUp): the caller is gone, and the door has little time.
 void hostLinesHangUp();
 bool hostLinesTakeHangUp();
+bool hostLinesHangUpSignalled();

@@ -79,6 +79,7 @@ class HostBackend : public PcBackend {
     return takeBreakRequest();
   }
   SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
+  bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
   bool runProgram(const char* path) override { return runOnHostTerminal(path); }
 
  private:

@@ -31,8 +31,10 @@ void fatalSignal(int sig) {
 
 void breakSignal(int) { breakRequested = 1; }
 
-// A hang-up while the caller is on a connection line is that line lost: the
-// watchdog sees no carrier and the session ends as after any lost line.
+// A hang-up, or the BBS's SIGTERM, while a line is in use is that line lost
+// (the watchdog ends the session at its next tick, with no modem hang-up
+// sequence); with no line it is the sysop's Ctrl-Break. Some hosts kill the
+// door a quarter of a second after SIGTERM.
 void hangUpSignal(int) {
   if (hostLinesTakeHangUp())
     hostLinesHangUp();
@@ -48,10 +50,10 @@ void installHostSignals() {
   sa.sa_handler = breakSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
   struct sigaction hup = sa;
   hup.sa_handler = hangUpSignal;
   sigaction(SIGHUP, &hup, nullptr);
+  sigaction(SIGTERM, &hup, nullptr);
   signal(SIGPIPE, SIG_IGN);
   struct sigaction fatal;
   std::memset(&fatal, 0, sizeof fatal);

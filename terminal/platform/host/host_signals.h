@@ -5,8 +5,8 @@
 // at its next delivery point, never inside a handler.
 #pragma once
 
-// SIGINT, SIGTERM and SIGHUP become Ctrl-Break (SIGHUP is a lost carrier
-// instead while the caller is on a connection line); SIGPIPE is ignored (a
+// SIGINT, SIGTERM and SIGHUP become Ctrl-Break (SIGHUP and SIGTERM are a lost
+// line instead while a line to the caller is in use); SIGPIPE is ignored (a
 // dropped line is seen by the write that fails); crash signals restore the
 // terminal.
 void installHostSignals();

@@ -39,6 +39,8 @@ class PtyChild {
   void drain(int ms);                        // collect output for a while
   int waitExit(int timeoutMs);               // exit status, -1 on time-out
   pid_t pid() const { return pid_; }
+  // The master side, e.g. to read the terminal's modes (tcgetattr).
+  int masterFd() const { return master_; }
   const std::string& output() const { return output_; }
 
  private:

@@ -54,6 +54,7 @@ class SimPc : public PcBackend, public SerialLine {
   void pressKey(uint16_t keyWord);            // any key word (F-keys, Alt-letters)
   void keyAt(uint64_t atMs, uint16_t keyWord);
   void pressBreak() { breakPending_ = true; }
+  void signalHangUp() { hangUpSignalled_ = true; }  // the host's SIGHUP/SIGTERM with a line in use
   bool keysLeft() const { return !typed_.empty() || !timed_.empty(); }
 
   // The caller's side of the line.
@@ -93,6 +94,7 @@ class SimPc : public PcBackend, public SerialLine {
   bool takeBreak() override;
   SerialLine* serialLineFor(int) override { return this; }
   UartKind uartKind() override { return uart; }
+  bool lineHangUpSignalled() override { return hangUpSignalled_; }
   bool runProgram(const char* path) override;
 
   // Programs the door ran (DOS 4Bh), and what running one does: by default it
@@ -130,6 +132,7 @@ class SimPc : public PcBackend, public SerialLine {
   std::string received_;
   std::string sent_;
   bool breakPending_ = false;
+  bool hangUpSignalled_ = false;
   struct TimedCarrier {
     uint64_t atMs;
     bool up;

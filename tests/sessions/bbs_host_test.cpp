@@ -1,0 +1,303 @@
+// The built program as today's Linux BBSes run it: a stdio door on a pty
+// left in the C library's default modes, the door as the telnet server for
+// the real telnet program, a DOOR32.SYS socket with telnet already
+// negotiated by the host, and the hosts' hang-up signals.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terminal/platform/files.h"
+#include "terminal/platform/host/pty_child.h"
+#include "tests/sessions/caller_end.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BbsHost : public DoorFixture {
+ protected:
+  void SetUp() override {
+    DoorFixture::SetUp();
+    fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
+    fs::remove(fs::path(scratch) / "run-demo.sh");
+    std::vector<std::string> forms = dosFindFiles("*.qqq");
+    std::sort(forms.begin(), forms.end());
+    for (size_t i = 0; i < forms.size(); ++i)
+      if (forms[i] == "quick.qqq") quickKey = static_cast<char>('1' + i);
+  }
+
+  // DOOR32.SYS for a remote caller; `type` and `handle` are lines 1 and 2.
+  void writeDoor32(int type, int handle) {
+    writeFile("door32.sys", std::to_string(type) + "\n" + std::to_string(handle) +
+                                "\n38400\nSynchronet 3.20\n7\nJane Doe\njane\n50\n60\n1\n1\n");
+  }
+
+  // Drives any caller's screen (`waitFor`) and keys (`send`) to the quick
+  // poll's one question; the caller is then at its prompt.
+  template <class Caller>
+  void toTheQuestion(Caller& caller) {
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
+    caller.send("\r");
+    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+    caller.send("A");
+    ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
+    caller.send(std::string(1, quickKey));
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
+    caller.send("\r");
+    ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
+  }
+
+  template <class Caller>
+  void answerAndLeave(Caller& caller, PtyChild& door) {
+    toTheQuestion(caller);
+    caller.send("3");
+    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+    caller.send("X");
+    ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
+    EXPECT_EQ(door.waitExit(5000), 0);
+  }
+
+  void expectAnswered(const char* name) {
+    std::string answers = readFile("quick.LCK");
+    ASSERT_EQ(answers.size(), 70u);
+    EXPECT_EQ(answers.substr(0, std::string(name).size()), name);
+    EXPECT_EQ(answers[30], 3);
+    EXPECT_FALSE(fileExists("quick.SEM"));
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+
+  char quickKey = 0;
+};
+
+// A PtyChild is the caller's terminal itself when the door is a stdio door.
+struct PtyCaller {
+  PtyChild& pty;
+  bool waitFor(const std::string& text, int ms) { return pty.waitFor(text, ms); }
+  void send(const std::string& bytes) { pty.send(bytes); }
+};
+
+// Synchronet starts a stdio door on a pty in the C library's default modes
+// (echo, canonical input, CR to LF, output processing): the door must see
+// each key as typed, once, with all eight bits, and leave the modes as found.
+TEST_F(BbsHost, stdioDoorOnACookedPty) {
+  writeFile("GENERIC.SYS", "x\r\nCOM1:\r\n30\r\n");
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "GENERIC.SYS", "LINE:stdio"}, scratch,
+                         {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+  termios before{};
+  ASSERT_EQ(tcgetattr(door.masterFd(), &before), 0);
+  ASSERT_TRUE(door.waitForRaw("name", 8000)) << door.output();
+  const size_t mark = door.output().size();
+  door.send("Zo\x8E");
+  door.drain(300);
+  // Raw mode: the keys arrive before Enter and are echoed by the door alone.
+  const std::string echoed = door.output().substr(mark);
+  EXPECT_EQ(std::count(echoed.begin(), echoed.end(), '\x8E'), 1) << echoed;
+  EXPECT_EQ(echoed.find("Zo"), echoed.rfind("Zo")) << echoed;
+  door.send("\r");
+  PtyCaller caller{door};
+  answerAndLeave(caller, door);
+  expectAnswered("ZO\x8E");  // names are kept in capitals
+  // The sysop's screen never went to the caller: the dump has it instead.
+  EXPECT_EQ(door.output().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(readFile("screen.txt").find("Returning to system"), std::string::npos);
+  termios after{};
+  ASSERT_EQ(tcgetattr(door.masterFd(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON | ISIG), before.c_lflag & (ECHO | ICANON | ISIG));
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+}
+
+// No BBS at all: a listener hands the door the accepted connection, and the
+// real telnet program, which starts in line mode, goes to character mode on
+// the door's offers and answers a form one key at a time.
+TEST_F(BbsHost, telnetClientAnswersAFormWithTheDoorAsServer) {
+  if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet program (.ci/run installs it)";
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  PtyChild client;
+  ASSERT_TRUE(client.start({"/usr/bin/telnet", "127.0.0.1", std::to_string(ntohs(address.sin_port))}, scratch));
+  int connection = accept(listener, nullptr, nullptr);  // inherited by the door: no CLOEXEC
+  ASSERT_GE(connection, 0);
+  close(listener);
+  writeFile("GENERIC.SYS", "x\r\nCOM1:\r\n30\r\n");
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "GENERIC.SYS", "LINE:telnet:" + std::to_string(connection)}, scratch,
+                         {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+  close(connection);
+  struct Client {
+    PtyChild& pty;
+    PtyChild& door;
+    bool waitFor(const std::string& text, int ms) {
+      for (int waited = 0; waited < ms; waited += 50) {
+        door.drain(1);  // the sysop's console, so a full pty never stops the door
+        if (pty.waitFor(text, 50)) return true;
+      }
+      return false;
+    }
+    void send(const std::string& bytes) { pty.send(bytes); }
+  } caller{client, door};
+  ASSERT_TRUE(caller.waitFor("name", 8000)) << client.output();
+  caller.send("Tel\r");
+  answerAndLeave(caller, door);
+  expectAnswered("TEL");
+  client.waitExit(3000);
+}
+
+// True once something listens on 127.0.0.1:`port` (read from the kernel's
+// table, so no probing connection is spent on the listener).
+bool listeningOn(int port) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X 00000000:0000 0A", port);
+  std::string table;
+  std::FILE* f = std::fopen("/proc/net/tcp", "r");
+  if (!f) return false;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) table.append(buffer, n);
+  std::fclose(f);
+  return table.find(wanted) != std::string::npos;
+}
+
+// The standalone telnet service as the README sets it up: socat forks the
+// script per connection, the script makes the drop file and runs the door.
+TEST_F(BbsHost, standaloneTelnetServiceThroughSocat) {
+  if (access("/usr/bin/telnet", X_OK) != 0 || access("/usr/bin/socat", X_OK) != 0)
+    GTEST_SKIP() << "no telnet or socat program (.ci/run installs them)";
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int port = ntohs(address.sin_port);
+  close(probe);
+  const std::string script = std::string(TALLYKIN_SOURCE_DIR) + "/scripts/tallykin-telnet";
+  PtyChild service;
+  ASSERT_TRUE(service.start({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                             "EXEC:" + script + " " + scratch + " " + TALLYKIN_BINARY},
+                            scratch, {"TMPDIR=" + scratch}));
+  for (int waited = 0; !listeningOn(port) && waited < 5000; waited += 20) usleep(20000);
+  ASSERT_TRUE(listeningOn(port));
+  PtyChild client;
+  ASSERT_TRUE(client.start({"/usr/bin/telnet", "127.0.0.1", std::to_string(port)}, scratch));
+  PtyCaller caller{client};
+  ASSERT_TRUE(caller.waitFor("name", 8000)) << client.output();
+  caller.send("Sam\r");
+  toTheQuestion(caller);
+  caller.send("3");
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  caller.send("X");
+  ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
+  client.waitExit(5000);
+  for (int waited = 0; fileExists("tallykin.lck") && waited < 3000; waited += 20) usleep(20000);
+  expectAnswered("SAM");
+  // The connection's drop file goes with it, once the door has ended.
+  auto nodeLeft = [&] {
+    for (const auto& entry : fs::directory_iterator(scratch))
+      if (entry.path().filename().string().rfind("tallykin-node.", 0) == 0) return true;
+    return false;
+  };
+  for (int waited = 0; nodeLeft() && waited < 3000; waited += 20) usleep(20000);
+  EXPECT_FALSE(nodeLeft());
+}
+
+// Synchronet's socket doors: DOOR32.SYS comm type 2 names the passthru
+// socket, where the host has negotiated telnet and escapes the output. The
+// door must send no telnet of its own, so not one 0xFF byte.
+TEST_F(BbsHost, door32SocketWithTelnetNegotiatedByTheHost) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+  CallerEnd caller(pair[0]);
+  writeDoor32(2, pair[1]);
+  PtyChild door;
+  caller.console = &door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch,
+                         {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+  close(pair[1]);
+  // A key followed by CR NUL, the way telnet clients end a line.
+  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000)) << caller.received();
+  caller.send(std::string("\r\0", 2));
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  caller.send("A");
+  ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
+  caller.send(std::string(1, quickKey));
+  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
+  caller.send("\r\n");
+  ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
+  caller.send("3");
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  caller.send("X");
+  ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
+  EXPECT_EQ(door.waitExit(5000), 0);
+  expectAnswered("Jane Doe");
+  EXPECT_EQ(caller.received().find('\xFF'), std::string::npos);
+}
+
+// The hosts' hang-up: SIGHUP (Synchronet, ENiGMA) or SIGTERM (Maximus NG,
+// which kills the door 250 ms later) in the middle of a form, and at the
+// menu after a completed form. The door ends as on a lost line at once
+// (not after the carrier's ten samples, and without the modem's hang-up
+// sequence), keeps what was completed and leaves no lock file.
+TEST_F(BbsHost, hangUpSignalsEndTheSessionAtOnce) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    for (bool midForm : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (sig == SIGHUP ? "SIGHUP" : "SIGTERM") << (midForm ? " mid-form" : " at the menu"));
+      for (const char* f : {"quick.LCK", "screen.txt", "tallykin.dat"}) dosDelete(f);
+      int pair[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+      CallerEnd caller(pair[0]);
+      writeDoor32(2, pair[1]);
+      PtyChild door;
+      caller.console = &door;
+      ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch,
+                             {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+      close(pair[1]);
+      toTheQuestion(caller);
+      if (!midForm) {
+        caller.send("3");
+        ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+      }
+      const uint64_t sentAt = nowMs();
+      kill(door.pid(), sig);
+      const int status = door.waitExit(3000);
+      const uint64_t took = nowMs() - sentAt;
+      RecordProperty(std::string(sig == SIGHUP ? "sighup" : "sigterm") + (midForm ? "_mid_form" : "_at_menu") + "_exit_ms",
+                     std::to_string(took));
+      EXPECT_EQ(status, 0);
+      // Generous against a loaded machine; the figure itself is in the
+      // benchmark. What this catches is a door that waits for the carrier's
+      // samples or runs the modem's hang-up sequence (seconds).
+      EXPECT_LT(took, 1000u);
+      EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos);
+      EXPECT_EQ(readFile("quick.LCK").size(), midForm ? 0u : 70u);
+      EXPECT_FALSE(fileExists("quick.SEM"));
+      EXPECT_FALSE(fileExists("tallykin.lck"));
+      EXPECT_TRUE(fileExists("tallykin.dat"));
+    }
+  }
+}
+
+}  // namespace

@@ -14,7 +14,9 @@
 // The sysop's console is headless here (standard input and output are
 // /dev/null): the console has a benchmark of its own.
 //
-// Usage: line_bench <tallykin> <demo directory> [idle seconds]
+// Usage: line_bench <tallykin> <demo directory> [idle seconds] [raw_echo]
+// With raw_echo given, its "tick" mode (one poll per tick and nothing else)
+// idles beside the door on a pty of its own: the floor on this machine.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -103,7 +105,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& dir, const 
   if (pid != 0) return pid;
   if (chdir(dir.c_str()) != 0) _exit(126);
   int null = ::open("/dev/null", O_RDWR);
-  dup2(null, 0);
+  dup2(stdoutFd >= 0 ? stdoutFd : null, 0);
   dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
   for (const std::string& e : env) putenv(strdup(e.c_str()));
   std::vector<char*> args;
@@ -159,7 +161,7 @@ double catOnPty(const fs::path& file, size_t bytes) {
   cfmakeraw(&t);
   tcsetattr(slave, TCSANOW, &t);
   double start = nowMs();
-  pid_t pid = spawn({"/bin/cat", file.string()}, file.parent_path().string(), {}, slave);
+  pid_t pid = spawn({"/bin/cat", file.string()}, file.parent_path().string(), {}, slave);  // stdin too: cat is given a file
   std::string got;
   bool ok = readUntil(pty.master, "", bytes, got, 20000);
   double ms = nowMs() - start;
@@ -233,7 +235,15 @@ int main(int argc, char** argv) {
   if (write(pty.master, "\r", 1) != 1) return 1;
   got.clear();
   readUntil(pty.master, "Your selection:", 0, got, 20000);
+  PtyPair floorPty;
+  pid_t floor = -1;
+  int floorSlave = -1;
+  if (argc > 4 && floorPty.open()) {
+    floorSlave = ::open(floorPty.slave.c_str(), O_RDWR | O_NOCTTY);
+    floor = spawn({fs::absolute(argv[4]).string(), "tick"}, base.string(), {}, floorSlave);
+  }
   usleep(500000);
+  uint64_t floorCpu0 = floor > 0 ? cpuNs(floor) : 0;
   uint64_t cpu0 = cpuNs(pid), wake0 = procField(pid, "status", "voluntary_ctxt_switches:");
   double t0 = nowMs();
   for (double end = t0 + idleSeconds * 1000.0; nowMs() < end;) {
@@ -247,6 +257,13 @@ int main(int argc, char** argv) {
   uint64_t cpu1 = cpuNs(pid), wake1 = procField(pid, "status", "voluntary_ctxt_switches:");
   std::printf("idle at the menu, caller on the line, %.0f s: %.3f %% of a core, %.1f wake-ups per second\n", seconds,
               100.0 * static_cast<double>(cpu1 - cpu0) / 1e9 / seconds, static_cast<double>(wake1 - wake0) / seconds);
+  if (floor > 0) {
+    std::printf("a bare poll per tick beside it: %.3f %% of a core\n",
+                100.0 * static_cast<double>(cpuNs(floor) - floorCpu0) / 1e9 / seconds);
+    kill(floor, SIGKILL);
+    waitpid(floor, nullptr, 0);
+    close(floorSlave);
+  }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   fs::remove_all(base);

@@ -16,4 +16,4 @@ fi
 echo "== tallykin-sysop results on a 100,000-record answer file, beside cat"
 "$build/bench/sysop_results_bench" "$build/tallykin-sysop"
 echo "== the caller's line (title and a 64 KB ANSI file to a pty caller beside cat, writes per KB, idle at the menu)"
-"$build/bench/line_bench" "$build/tallykin" "$here/../demo" 60
+"$build/bench/line_bench" "$build/tallykin" "$here/../demo" 60 "$build/bench/raw_echo"

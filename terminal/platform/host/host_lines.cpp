@@ -128,7 +128,10 @@ class DescriptorLine : public SerialLine {
   short pollEvents() override { return static_cast<short>(POLLIN | (!batch_.empty() && out_ == in_ ? POLLOUT : 0)); }
   void polled(short revents) override {
     if (revents & POLLOUT) flush();
-    if (revents & (POLLIN | POLLHUP | POLLERR)) readable_ = true;
+    if (revents & (POLLIN | POLLHUP | POLLERR))
+      readable_ = true;
+    else
+      lastLook_ = coarseMs();  // poll has just looked: no read needed for a while
     // A raw tty never reads an end of file: the hang-up of its other side (a
     // pty's master closed) shows only here, and counts once what is still
     // buffered has been read.

@@ -72,7 +72,7 @@ class HostBackend : public PcBackend {
     // ends it early, and then the keyboard is asked again, as it should be.
     int ready = poll(fds, static_cast<nfds_t>(count), timeout);
     if (ready < 0 || (watchKeys && fds[0].revents != 0)) keysMayWait_ = true;
-    if (ready > 0 && lineSlot >= 0) line->polled(fds[lineSlot].revents);
+    if (lineSlot >= 0) line->polled(ready > 0 ? fds[lineSlot].revents : 0);
   }
   void present(const VideoGrid& grid) override { drawGrid(grid); }
   bool takeBreak() override {

@@ -63,6 +63,7 @@ uint64_t ticksRaised = 0;
 uint32_t biosTicks = 0;
 bool delivering = false;  // guards the catch-up loop, not nested IRQs
 uint32_t pointsUntilClockRead = 0;
+bool cheapClock = false;  // the backend's clockIsCheap(), asked once per backend
 
 void ignoreInterrupt(Regs&) {}
 
@@ -131,6 +132,7 @@ PcBackend& pcBackend() { return *backend; }
 
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
+  cheapClock = backend->clockIsCheap();
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
   pointsUntilClockRead = 0;
@@ -206,7 +208,7 @@ void raiseIrq(int irq) {
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
 void deliveryPoint() {
-  if (!devices.empty() && backend->clockIsCheap())
+  if (cheapClock && !devices.empty())
     for (const AttachedDevice& d : devices) d.device->serviceOutput();
   if (!interruptFlag || delivering || pointsUntilClockRead > 0) {
     // With interrupts off nothing is taken; within the catch-up loop below,

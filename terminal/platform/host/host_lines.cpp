@@ -123,8 +123,11 @@ class DescriptorLine : public SerialLine {
   }
 
   int pollDescriptor() override { return (gone_ || released_) ? -1 : in_; }
-  short pollEvents() override { return POLLIN; }
+  // Output the descriptor would not take yet wakes the door as soon as it
+  // can, rather than at the next tick.
+  short pollEvents() override { return static_cast<short>(POLLIN | (!batch_.empty() && out_ == in_ ? POLLOUT : 0)); }
   void polled(short revents) override {
+    if (revents & POLLOUT) flush();
     if (revents & (POLLIN | POLLHUP | POLLERR)) readable_ = true;
     // A raw tty never reads an end of file: the hang-up of its other side (a
     // pty's master closed) shows only here, and counts once what is still

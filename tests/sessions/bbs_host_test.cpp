@@ -45,23 +45,24 @@ class BbsHost : public DoorFixture {
   }
 
   // Drives any caller's screen (`waitFor`) and keys (`send`) to the quick
-  // poll's one question; the caller is then at its prompt.
+  // poll's one question; the caller is then at its prompt. `enter` is what
+  // the caller's terminal sends for Enter.
   template <class Caller>
-  void toTheQuestion(Caller& caller) {
+  void toTheQuestion(Caller& caller, const std::string& enter = "\r") {
     ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
-    caller.send("\r");
+    caller.send(enter);
     ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
     caller.send("A");
     ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
     caller.send(std::string(1, quickKey));
     ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
-    caller.send("\r");
+    caller.send(enter);
     ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
   }
 
   template <class Caller>
-  void answerAndLeave(Caller& caller, PtyChild& door) {
-    toTheQuestion(caller);
+  void answerAndLeave(Caller& caller, PtyChild& door, const std::string& enter = "\r") {
+    toTheQuestion(caller, enter);
     caller.send("3");
     ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
     caller.send("X");
@@ -76,6 +77,21 @@ class BbsHost : public DoorFixture {
     EXPECT_EQ(answers[30], 3);
     EXPECT_FALSE(fileExists("quick.SEM"));
     EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+
+  // Starts the door on a DOOR32.SYS socket (comm type 2) over a socketpair;
+  // the caller's end, or -1.
+  int startOnDoor32Socket(PtyChild& door) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+    fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+    writeDoor32(2, pair[1]);
+    const bool started = door.start({TALLYKIN_BINARY, "door32.sys"}, scratch,
+                                    {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"});
+    close(pair[1]);
+    if (started) return pair[0];
+    close(pair[0]);
+    return -1;
   }
 
   char quickKey = 0;
@@ -226,31 +242,13 @@ TEST_F(BbsHost, standaloneTelnetServiceThroughSocat) {
 // socket, where the host has negotiated telnet and escapes the output. The
 // door must send no telnet of its own, so not one 0xFF byte.
 TEST_F(BbsHost, door32SocketWithTelnetNegotiatedByTheHost) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  fcntl(pair[0], F_SETFD, FD_CLOEXEC);
-  CallerEnd caller(pair[0]);
-  writeDoor32(2, pair[1]);
   PtyChild door;
+  const int end = startOnDoor32Socket(door);
+  ASSERT_GE(end, 0);
+  CallerEnd caller(end);
   caller.console = &door;
-  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch,
-                         {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
-  close(pair[1]);
-  // A key followed by CR NUL, the way telnet clients end a line.
-  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000)) << caller.received();
-  caller.send(std::string("\r\0", 2));
-  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
-  caller.send("A");
-  ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
-  caller.send(std::string(1, quickKey));
-  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
-  caller.send("\r\n");
-  ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
-  caller.send("3");
-  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
-  caller.send("X");
-  ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
-  EXPECT_EQ(door.waitExit(5000), 0);
+  // Enter as CR NUL, the way telnet clients end a line: one Enter each.
+  answerAndLeave(caller, door, std::string("\r\0", 2));
   expectAnswered("Jane Doe");
   EXPECT_EQ(caller.received().find('\xFF'), std::string::npos);
 }
@@ -265,16 +263,11 @@ TEST_F(BbsHost, hangUpSignalsEndTheSessionAtOnce) {
     for (bool midForm : {true, false}) {
       SCOPED_TRACE(testing::Message() << (sig == SIGHUP ? "SIGHUP" : "SIGTERM") << (midForm ? " mid-form" : " at the menu"));
       for (const char* f : {"quick.LCK", "screen.txt", "tallykin.dat"}) dosDelete(f);
-      int pair[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-      fcntl(pair[0], F_SETFD, FD_CLOEXEC);
-      CallerEnd caller(pair[0]);
-      writeDoor32(2, pair[1]);
       PtyChild door;
+      const int end = startOnDoor32Socket(door);
+      ASSERT_GE(end, 0);
+      CallerEnd caller(end);
       caller.console = &door;
-      ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch,
-                             {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
-      close(pair[1]);
       toTheQuestion(caller);
       if (!midForm) {
         caller.send("3");
@@ -287,9 +280,9 @@ TEST_F(BbsHost, hangUpSignalsEndTheSessionAtOnce) {
       RecordProperty(std::string(sig == SIGHUP ? "sighup" : "sigterm") + (midForm ? "_mid_form" : "_at_menu") + "_exit_ms",
                      std::to_string(took));
       EXPECT_EQ(status, 0);
-      // Generous against a loaded machine; the figure itself is in the
-      // benchmark. What this catches is a door that waits for the carrier's
-      // samples or runs the modem's hang-up sequence (seconds).
+      // Generous against a loaded machine (the figures go to the test's
+      // XML report); what this catches is a door that waits for the
+      // carrier's samples or runs the modem's hang-up sequence (seconds).
       EXPECT_LT(took, 1000u);
       EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos);
       EXPECT_EQ(readFile("quick.LCK").size(), midForm ? 0u : 70u);

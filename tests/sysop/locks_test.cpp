@@ -33,9 +33,11 @@ class Locks : public SysopFixture {
 TEST_F(Locks, listsEveryLockWithItsAgeAndWhatItGuards) {
   RunResult r = run({"locks"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("FORM1\\.SEM +720[01] s old, guards FORM1\\.LCK\n"
-                                                 "form2\\.sem +[01] s old, guards form2\\.LCK\n"
-                                                 "tallykin\\.lck +360[01] s old, guards tallykin\\.dat\n")))
+  // Ages are read a moment after the fixture set them: a loaded machine may
+  // take a few seconds to start the tool.
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("FORM1\\.SEM +720[0-9] s old, guards FORM1\\.LCK\n"
+                                                 "form2\\.sem +[0-9] s old, guards form2\\.LCK\n"
+                                                 "tallykin\\.lck +360[0-9] s old, guards tallykin\\.dat\n")))
       << r.out;
   for (const char* name : {"FORM1.SEM", "form2.sem", "tallykin.lck", "FORM1.LCK"}) EXPECT_TRUE(fileExists(name)) << name;
 }

@@ -31,24 +31,7 @@ class HotKeys : public DoorFixture {
   uint8_t attr(int r, int column) { return pc->localAttributeAt(r - 1, column - 1); }
 
   void startPcboard() {
-    PcbImage p;
-    p.text(PCB_DISPLAY, "-1")
-        .text(PCB_PRINTER, " 0")
-        .text(PCB_PAGE_BELL, " 0")
-        .text(PCB_CALLER_ALARM, " 0")
-        .text(PCB_ERROR_CORRECTED, " 0")
-        .text(PCB_GRAPHICS, "Y");
-    p.text(PCB_DTE_SPEED, "38400")
-        .text(PCB_CONNECT_SPEED, "Local")
-        .text(PCB_FIRST_NAME, "JOHN")
-        .text(PCB_LOGON_TIME, "10:00")
-        .word(PCB_CREDIT, 0);
-    p.text(PCB_USER_NAME, "JOHN SMITH")
-        .word(PCB_MINUTES_LEFT, 60)
-        .byte(PCB_NODE, 1)
-        .text(PCB_EVENT_TIME, "00:00")
-        .text(PCB_EVENT_ACTIVE, " 0")
-        .text(PCB_EVENT_SLIDE, " 0");
+    PcbImage p = PcbImage::localCaller("JOHN", "JOHN SMITH", 0, 60, "00:00");
     writeFile("PCBOARD.SYS", p.bytes);
     ASSERT_EQ(doorStart("PCBOARD.SYS", nullptr), DOOR_READY);
   }

@@ -23,22 +23,7 @@ class SessionClock : public DoorFixture {
     clockStart();
   }
   PcbImage pcboard(uint16_t minutesLeft, const char* event, bool active, bool slide) {
-    PcbImage p;
-    p.text(PCB_DISPLAY, "-1")
-        .text(PCB_PRINTER, " 0")
-        .text(PCB_PAGE_BELL, " 0")
-        .text(PCB_CALLER_ALARM, " 0")
-        .text(PCB_ERROR_CORRECTED, " 0")
-        .text(PCB_GRAPHICS, "Y");
-    p.text(PCB_DTE_SPEED, "38400")
-        .text(PCB_CONNECT_SPEED, "Local")
-        .text(PCB_FIRST_NAME, "JOHN")
-        .text(PCB_LOGON_TIME, "10:00")
-        .word(PCB_CREDIT, 10);
-    p.text(PCB_USER_NAME, "JOHN SMITH")
-        .word(PCB_MINUTES_LEFT, minutesLeft)
-        .byte(PCB_NODE, 1)
-        .text(PCB_EVENT_TIME, event);
+    PcbImage p = PcbImage::localCaller("JOHN", "JOHN SMITH", 10, minutesLeft, event);
     p.text(PCB_EVENT_ACTIVE, active ? "-1" : " 0").text(PCB_EVENT_SLIDE, slide ? "-1" : " 0").text(PCB_COM_PORT, "0");
     return p;
   }

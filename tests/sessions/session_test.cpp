@@ -296,24 +296,7 @@ TEST_F(Session, timeLimitEndsAtTheMinuteBoundaryAcrossMidnight) {
 }
 
 TEST_F(Session, pcboardSessionCreditsThroughItsSystemFile) {
-  PcbImage p;
-  p.text(PCB_DISPLAY, "-1")
-      .text(PCB_PRINTER, " 0")
-      .text(PCB_PAGE_BELL, " 0")
-      .text(PCB_CALLER_ALARM, " 0")
-      .text(PCB_ERROR_CORRECTED, " 0")
-      .text(PCB_GRAPHICS, "Y");
-  p.text(PCB_DTE_SPEED, "38400")
-      .text(PCB_CONNECT_SPEED, "Local")
-      .text(PCB_FIRST_NAME, "JANE")
-      .text(PCB_LOGON_TIME, "10:00")
-      .word(PCB_CREDIT, 4);
-  p.text(PCB_USER_NAME, "JANE DOE")
-      .word(PCB_MINUTES_LEFT, 50)
-      .byte(PCB_NODE, 1)
-      .text(PCB_EVENT_TIME, "23:30")
-      .text(PCB_EVENT_ACTIVE, " 0")
-      .text(PCB_EVENT_SLIDE, " 0");
+  PcbImage p = PcbImage::localCaller("JANE", "JANE DOE", 4, 50, "23:30");
   p.text(PCB_COM_PORT, "0");
   writeFile("PCBOARD.SYS", p.bytes);
   settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");

@@ -290,15 +290,14 @@ class TelnetConnectionLine : public ConnectionLine {
   std::string data_, reply_, escaped_;
 };
 
-// A tty whose modem lines the kernel reports, and no pseudo-terminal (a pty
-// answers TIOCMGET too, with lines that mean nothing).
+// A tty that is no pseudo-terminal (a pty answers TIOCMGET too, with lines
+// that mean nothing). A serial port whose modem lines cannot be read (no
+// UART behind the device) then shows no carrier, and the session ends.
 bool isSerialDevice(int fd) {
   struct stat st;
   if (!isatty(fd) || fstat(fd, &st) != 0) return false;
   unsigned kind = major(st.st_rdev);
-  if ((kind >= 136 && kind <= 143) || kind == 3 || kind == 5) return false;  // Unix98 and BSD ptys, /dev/tty
-  int bits = 0;
-  return ioctl(fd, TIOCMGET, &bits) == 0;
+  return !((kind >= 136 && kind <= 143) || kind == 3 || kind == 5);  // Unix98 and BSD ptys, /dev/tty
 }
 
 // The descriptor of "fd:N" and the like, or -1 (with `error` set) when N is

@@ -133,6 +133,7 @@ bool readUntil(int fd, const std::string& text, size_t bytes, std::string& got, 
 struct DoorRun {
   double ms = -1;
   uint64_t writes = 0;
+  double cpuMs = 0;
 };
 
 // The door from its start to the title's prompt on the caller's side.
@@ -146,6 +147,7 @@ DoorRun doorTitle(const std::string& tallykin, const fs::path& dir) {
   if (readUntil(pty.master, "Press (Enter) to continue:", 0, got, 20000)) {
     run.ms = nowMs() - start;
     run.writes = procField(pid, "io", "syscw");
+    run.cpuMs = static_cast<double>(cpuNs(pid)) / 1e6;
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
@@ -199,7 +201,7 @@ int main(int argc, char** argv) {
   prepare(demo, base / "empty", &empty);
   prepare(demo, base / "demo", nullptr);
   prepare(demo, base / "big", &big);
-  std::vector<double> emptyMs, demoMs, bigMs, catMs, catEmptyMs;
+  std::vector<double> emptyMs, demoMs, bigMs, catMs, catEmptyMs, emptyCpu, bigCpu;
   uint64_t emptyWrites = 0, demoWrites = 0, bigWrites = 0;
   for (int i = 0; i < ROUNDS; ++i) {
     DoorRun e = doorTitle(tallykin, base / "empty"), d = doorTitle(tallykin, base / "demo"),
@@ -207,6 +209,8 @@ int main(int argc, char** argv) {
     emptyMs.push_back(e.ms);
     demoMs.push_back(d.ms);
     bigMs.push_back(b.ms);
+    emptyCpu.push_back(e.cpuMs);
+    bigCpu.push_back(b.cpuMs);
     emptyWrites = e.writes;
     demoWrites = d.writes;
     bigWrites = b.writes;
@@ -222,9 +226,9 @@ int main(int argc, char** argv) {
               demoTitle, median(demoMs), median(emptyMs),
               static_cast<double>(demoWrites - emptyWrites) / (static_cast<double>(demoTitle) / 1024.0));
   std::printf("title, 64 KB ANSI file: door %.2f ms net = %.1f MB/s; cat on a raw pty %.2f ms net = %.1f MB/s; "
-              "door/cat %.0f %%; %.2f writes per KB\n",
+              "door/cat %.0f %%; %.2f writes per KB; the door's CPU %.2f ms net\n",
               door, doorRate, cat, catRate, 100.0 * doorRate / catRate,
-              static_cast<double>(bigWrites - emptyWrites) / 64.0);
+              static_cast<double>(bigWrites - emptyWrites) / 64.0, median(bigCpu) - median(emptyCpu));
 
   // Idle at the menu.
   PtyPair pty;

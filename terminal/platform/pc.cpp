@@ -32,6 +32,7 @@ struct AttachedDevice {
   uint16_t base;
   uint16_t count;
   IoDevice* device;
+  bool uartModel;
 };
 
 // The headless default: the system clock, no keyboard, idling sleeps.
@@ -54,16 +55,42 @@ class HeadlessBackend : public PcBackend {
 HeadlessBackend headless;
 PcBackend* backend = &headless;
 
-InterruptHandler vectors[256];
-bool interruptFlag = true;
+using pc_detail::interruptFlag;
+using pc_detail::vectors;
 Pic pic;
 std::vector<AttachedDevice> devices;
 uint64_t tickBaseMs = 0;
 uint64_t ticksRaised = 0;
 uint32_t biosTicks = 0;
 bool delivering = false;  // guards the catch-up loop, not nested IRQs
+// Points left before the next clock read, less those counted in
+// pc_detail::quietPoints (moved there while nothing else is to be done).
 uint32_t pointsUntilClockRead = 0;
-bool cheapClock = false;  // the backend's clockIsCheap(), asked once per backend
+// The backend's clockIsCheap(), asked once per backend.
+bool& cheapClock = pc_detail::everyPointFull;
+
+// The countdown back from the inline path, so that the full one sees it.
+void leaveQuiet() {
+  pointsUntilClockRead += pc_detail::quietPoints + pc_detail::heldQuietPoints;
+  pc_detail::quietPoints = 0;
+  pc_detail::heldQuietPoints = 0;
+}
+
+void enterQuietIfAllowed() {
+  if (!cheapClock && interruptFlag && !delivering && !pic.request && pointsUntilClockRead > 0) {
+    pc_detail::quietPoints += pointsUntilClockRead;
+    pointsUntilClockRead = 0;
+  }
+}
+
+void mapPorts() {
+  pc_detail::firstCard = pc_detail::FirstCard{nullptr, 0, 0, false};
+  if (devices.empty()) return;
+  const AttachedDevice& d = devices.front();
+  uint32_t end = static_cast<uint32_t>(d.base) + d.count;
+  bool overPic = d.base <= PIC_MASK && end > PIC_COMMAND;
+  if (!overPic && end <= 0x10000) pc_detail::firstCard = pc_detail::FirstCard{d.device, d.base, d.count, d.uartModel};
+}
 
 void ignoreInterrupt(Regs&) {}
 
@@ -119,6 +146,7 @@ void deliverIrqs() {
     uint8_t bit = static_cast<uint8_t>(1u << irq);
     pic.request = static_cast<uint8_t>(pic.request & ~bit);
     pic.inService = static_cast<uint8_t>(pic.inService | bit);
+    leaveQuiet();
     interruptFlag = false;  // the CPU clears IF on entry ...
     Regs r;
     vectors[static_cast<uint8_t>(0x08 + irq)](r);
@@ -128,6 +156,15 @@ void deliverIrqs() {
 
 }  // namespace
 
+namespace pc_detail {
+uint32_t quietPoints = 0;
+uint32_t heldQuietPoints = 0;
+bool interruptFlag = true;
+bool everyPointFull = false;
+InterruptHandler vectors[256];
+FirstCard firstCard = {nullptr, 0, 0, false};
+}  // namespace pc_detail
+
 PcBackend& pcBackend() { return *backend; }
 
 void setPcBackend(PcBackend* b) {
@@ -135,6 +172,7 @@ void setPcBackend(PcBackend* b) {
   cheapClock = backend->clockIsCheap();
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
+  leaveQuiet();
   pointsUntilClockRead = 0;
 }
 
@@ -144,22 +182,10 @@ void setVector(uint8_t vector, InterruptHandler handler) {
   vectors[vector] = handler ? handler : ignoreInterrupt;
 }
 
-void int86(uint8_t vector, Regs& regs) {
-  deliveryPoint();
-  vectors[vector](regs);
-}
 
-void disableInterrupts() { interruptFlag = false; }
-
-void enableInterrupts() {
-  interruptFlag = true;
-  deliveryPoint();
-}
-
-bool interruptsEnabled() { return interruptFlag; }
-
-uint8_t inb(uint16_t port) {
-  deliveryPoint();
+// Ports the first card does not decode: the 8259, later cards, and ports
+// with no card (which read FFh).
+uint8_t pc_detail::inbOther(uint16_t port) {
   if (port == PIC_MASK) return pic.mask;
   if (port == PIC_COMMAND) return pic.request;  // OCW3 left at its reset choice: IRR
   for (const AttachedDevice& d : devices)
@@ -167,7 +193,7 @@ uint8_t inb(uint16_t port) {
   return 0xFF;
 }
 
-void outb(uint16_t port, uint8_t value) {
+void pc_detail::outbOther(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;
   } else if (port == PIC_COMMAND) {
@@ -188,26 +214,31 @@ void outb(uint16_t port, uint8_t value) {
         break;
       }
   }
-  deliveryPoint();
 }
 
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device) {
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uartModel) {
   detachIoDevice(device);
-  devices.push_back(AttachedDevice{base, count, device});
+  devices.push_back(AttachedDevice{base, count, device, uartModel});
+  mapPorts();
 }
 
 void detachIoDevice(IoDevice* device) {
   for (auto it = devices.begin(); it != devices.end();)
     it = (it->device == device) ? devices.erase(it) : it + 1;
+  mapPorts();
 }
 
 void raiseIrq(int irq) {
-  if (irq >= 0 && irq < 8) pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
+  if (irq < 0 || irq >= 8) return;
+  leaveQuiet();
+  pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
 }
 
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
-void deliveryPoint() {
+namespace {
+
+void deliveryPointWork() {
   if (cheapClock && !devices.empty())
     for (const AttachedDevice& d : devices) d.device->serviceOutput();
   if (!interruptFlag || delivering || pointsUntilClockRead > 0) {
@@ -222,6 +253,7 @@ void deliveryPoint() {
   // may be a system call, and a byte waiting a few points longer costs
   // nothing. (Their transmitters move bytes on every register access.)
   for (const AttachedDevice& d : devices) d.device->service();
+  leaveQuiet();
   delivering = true;
   uint64_t due = ticksDueNow();
   if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
@@ -237,6 +269,14 @@ void deliveryPoint() {
     vectors[VEC_CTRL_BREAK](r);
   }
   delivering = false;
+}
+
+}  // namespace
+
+void pc_detail::deliveryPointFull() {
+  leaveQuiet();
+  deliveryPointWork();
+  enterQuietIfAllowed();
 }
 
 void settleDevices() {
@@ -257,6 +297,7 @@ void settleDevices() {
 }
 
 void deliveryPointAfterWait() {
+  leaveQuiet();
   pointsUntilClockRead = 0;
   deliveryPoint();
 }
@@ -270,10 +311,12 @@ void resetPc() {
   resetUarts();
   resetFossilDriver();
   devices.clear();
+  mapPorts();
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
   biosTicks = 0;
   delivering = false;
+  leaveQuiet();
   pointsUntilClockRead = 0;
   resetVideo();
   resetKeyboard();

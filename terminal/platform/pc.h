@@ -70,17 +70,17 @@ InterruptHandler getVector(uint8_t vector);
 void setVector(uint8_t vector, InterruptHandler handler);
 
 // A software interrupt: a delivery point, then the vector's handler.
-void int86(uint8_t vector, Regs& regs);
+inline void int86(uint8_t vector, Regs& regs);
 
 // cli / sti. Interrupt handlers may call these too.
-void disableInterrupts();
-void enableInterrupts();
-bool interruptsEnabled();
+inline void disableInterrupts();
+inline void enableInterrupts();
+inline bool interruptsEnabled();
 
 // Port I/O: the PIC at 20h/21h, devices attached below, anything else reads
 // FFh and ignores writes (no card there). Each access is a delivery point.
-uint8_t inb(uint16_t port);
-void outb(uint16_t port, uint8_t value);
+inline uint8_t inb(uint16_t port);
+inline void outb(uint16_t port, uint8_t value);
 
 // A device decoding a range of I/O ports (the UART model).
 class IoDevice {
@@ -102,7 +102,9 @@ class IoDevice {
 // until their output has reached their lines (or a bound of rounds), so what
 // the door has sent goes out before it waits.
 void settleDevices();
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device);
+// `uartModel`: the device is this platform's UART model, whose registers
+// are then reached by a direct call rather than through the vtable.
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uartModel = false);
 void detachIoDevice(IoDevice* device);
 
 // A device line into the 8259 (IRQ 0-7): the request bit is set and the
@@ -117,7 +119,7 @@ void raiseIrq(int irq);
 // clock read is a call into the kernel's time page that costs more than the
 // whole service it would precede, and output passes several points per byte.
 // A tick is then taken at most that many points late, microseconds of work.
-void deliveryPoint();
+inline void deliveryPoint();
 // The point that follows a wait (idling, a delay): reads the clock whatever
 // it costs, since time has passed.
 void deliveryPointAfterWait();
@@ -170,3 +172,93 @@ uint64_t nextTickDueMs();
 // Puts the whole machine back to power-on state: default vectors, PIC
 // masked as the BIOS leaves it, interrupts on, screen cleared (tests).
 void resetPc();
+
+// The inline halves of the calls above. Output passes several points and
+// register accesses per byte, so the common case (nothing requested, no
+// clock read due) is a countdown test here instead of a call.
+namespace pc_detail {
+// Points that may pass with nothing to do: nonzero only while interrupts
+// are on, no IRQ is requested, no catch-up loop runs and the clock is not
+// cheap. Whatever breaks one of these (raiseIrq, cli) sets it to 0 and the
+// next point takes the full path, which restores it.
+extern uint32_t quietPoints;
+// The quiet points a cli set aside: a sti with nothing requested meanwhile
+// takes them back (its own point counted) without the full path.
+extern uint32_t heldQuietPoints;
+extern bool interruptFlag;
+// The backend's clock is cheap (virtual): every point does the full work.
+extern bool everyPointFull;
+extern InterruptHandler vectors[256];
+// The card fitted first (it answers the ports it shares with later ones),
+// reached without a search; count 0 when there is none, or when it would
+// overlap the 8259, which answers its own ports.
+struct FirstCard {
+  IoDevice* device;
+  uint16_t base;
+  uint16_t count;
+  bool uartModel;
+};
+extern FirstCard firstCard;
+// The UART model's registers (uart.cpp).
+uint8_t uartRead(IoDevice* uart, uint16_t offset);
+void uartWrite(IoDevice* uart, uint16_t offset, uint8_t value);
+void deliveryPointFull();
+uint8_t inbOther(uint16_t port);
+void outbOther(uint16_t port, uint8_t value);
+}  // namespace pc_detail
+
+inline void deliveryPoint() {
+  if (pc_detail::quietPoints > 0) {
+    --pc_detail::quietPoints;
+    return;
+  }
+  // With interrupts off a point takes nothing (an interrupt handler's own
+  // register accesses come here).
+  if (!pc_detail::interruptFlag && !pc_detail::everyPointFull) return;
+  pc_detail::deliveryPointFull();
+}
+
+inline void disableInterrupts() {
+  pc_detail::heldQuietPoints += pc_detail::quietPoints;
+  pc_detail::quietPoints = 0;
+  pc_detail::interruptFlag = false;
+}
+
+inline void enableInterrupts() {
+  pc_detail::interruptFlag = true;
+  if (pc_detail::heldQuietPoints > 1) {
+    pc_detail::quietPoints = pc_detail::heldQuietPoints - 1;
+    pc_detail::heldQuietPoints = 0;
+    return;
+  }
+  deliveryPoint();
+}
+
+inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
+
+inline void int86(uint8_t vector, Regs& regs) {
+  deliveryPoint();
+  pc_detail::vectors[vector](regs);
+}
+
+inline uint8_t inb(uint16_t port) {
+  deliveryPoint();
+  const pc_detail::FirstCard& card = pc_detail::firstCard;
+  auto offset = static_cast<uint16_t>(port - card.base);
+  if (offset < card.count) return card.uartModel ? pc_detail::uartRead(card.device, offset) : card.device->read(offset);
+  return pc_detail::inbOther(port);
+}
+
+inline void outb(uint16_t port, uint8_t value) {
+  const pc_detail::FirstCard& card = pc_detail::firstCard;
+  auto offset = static_cast<uint16_t>(port - card.base);
+  if (offset < card.count) {
+    if (card.uartModel)
+      pc_detail::uartWrite(card.device, offset, value);
+    else
+      card.device->write(offset, value);
+  } else {
+    pc_detail::outbOther(port, value);
+  }
+  deliveryPoint();
+}

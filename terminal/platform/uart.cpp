@@ -29,7 +29,7 @@ class DeadLine : public SerialLine {
   bool inputWaiting() override { return false; }
 };
 
-class Uart : public IoDevice {
+class Uart final : public IoDevice {
  public:
   Uart(UartKind kind, SerialLine* line, uint8_t irq) : kind_(kind), line_(line), irq_(irq) {
     mcr_ = static_cast<uint8_t>((line_->initialModemControl() & (MCR_DTR | MCR_RTS)) | MCR_OUT2);
@@ -239,12 +239,18 @@ std::unique_ptr<Uart> fitted;
 
 }  // namespace
 
+uint8_t pc_detail::uartRead(IoDevice* uart, uint16_t offset) { return static_cast<Uart*>(uart)->Uart::read(offset); }
+
+void pc_detail::uartWrite(IoDevice* uart, uint16_t offset, uint8_t value) {
+  static_cast<Uart*>(uart)->Uart::write(offset, value);
+}
+
 void fitUart(uint16_t base, uint8_t irq, int comNumber) {
   removeUart();
   SerialLine* line = pcBackend().serialLineFor(comNumber);
   if (!line) line = &deadLine;
   fitted = std::make_unique<Uart>(pcBackend().uartKind(), line, irq);
-  attachIoDevice(base, 8, fitted.get());
+  attachIoDevice(base, 8, fitted.get(), true);
   setLineInUse(line);
 }
 

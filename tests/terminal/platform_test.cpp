@@ -103,6 +103,41 @@ TEST_F(Platform, costlyClockIsReadOncePerIntervalAndAfterEveryWait) {
   EXPECT_EQ(ticksSeen, 3);
 }
 
+// Between clock reads most points only count down; a request, cli and sti
+// must still act at the point where they happen, and cli/sti pairs count as
+// points towards the next clock read.
+TEST_F(Platform, betweenHostClockReadsRequestsAndCliStillActAtOnce) {
+  auto costly = std::make_unique<CostlyClockPc>();
+  CostlyClockPc& clock = *costly;
+  pc = std::move(costly);
+  setPcBackend(&clock);  // asked again, now that the clock calls itself costly
+  setVector(VEC_TIMER, countingTick);
+  constexpr uint8_t UNUSED_VECTOR = 0x60;
+  Regs r;
+  deliveryPointAfterWait();
+  for (int i = 0; i < 10; ++i) int86(UNUSED_VECTOR, r);
+  raiseIrq(0);
+  int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(ticksSeen, 1);
+
+  disableInterrupts();
+  raiseIrq(0);
+  for (int i = 0; i < 3; ++i) int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(ticksSeen, 1);
+  enableInterrupts();
+  EXPECT_EQ(ticksSeen, 2);
+
+  clock.reads = 0;
+  clock.advanceMs(60);
+  for (uint32_t i = 0; i < POINTS_PER_CLOCK_READ / 2; ++i) {
+    disableInterrupts();
+    enableInterrupts();
+    int86(UNUSED_VECTOR, r);
+  }
+  EXPECT_EQ(ticksSeen, 3);
+  EXPECT_LE(clock.reads, 2u);
+}
+
 TEST_F(Platform, maskedIrqWaitsForItsMaskBit) {
   setVector(VEC_TIMER, countingTick);
   outb(PIC_MASK, inb(PIC_MASK) | 0x01);

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "door/caller_info.h"
 #include "poll/answer_files.h"
 #include "poll/results.h"
@@ -49,11 +50,6 @@ constexpr int QUESTIONS = 9;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void writeAnswerFile(const char* path, int records) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "terminal/platform/host/pty_child.h"
 
 namespace fs = std::filesystem;
@@ -37,33 +38,6 @@ namespace {
 
 constexpr int DRAW_ROUNDS = 7;
 constexpr int KEY_PAIRS = 20;  // a letter and its erase, 40 keys
-
-double nowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// A number from a "key: value" or "key value" line of a /proc file.
-uint64_t procField(pid_t pid, const char* file, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, key.size(), key) == 0) return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10);
-  return 0;
-}
-
-uint64_t cpuNs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  uint64_t ns = 0;
-  in >> ns;
-  return ns;
-}
 
 // A picture of the usual kind: colour changes, CP437 blocks and shades,
 // cursor moves and the odd clear screen.

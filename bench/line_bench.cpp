@@ -34,38 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int ROUNDS = 7;
 constexpr size_t BIG = 64 * 1024;
-
-double nowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-uint64_t procField(pid_t pid, const char* file, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, key.size(), key) == 0) return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10);
-  return 0;
-}
-
-uint64_t cpuNs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  uint64_t ns = 0;
-  in >> ns;
-  return ns;
-}
 
 // An ANSI screen of the usual kind: colours, CP437 blocks, cursor moves.
 std::string ansiFile(size_t bytes) {

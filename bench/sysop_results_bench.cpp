@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "poll/answer_files.h"
 
 extern char** environ;
@@ -36,11 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int ROUNDS = 11;
 constexpr int QUESTIONS = 9;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Milliseconds for one run of argv with standard output to /dev/null; -1 on failure.
 double spawnMs(std::vector<std::string> args) {

@@ -43,7 +43,9 @@ class HotKeys : public DoorFixture {
     while (std::count(s.begin(), s.end(), '\n') < 31) s += "\r\n";
     writeFile("DOOR.SYS", s);
     ASSERT_EQ(doorStart("DOOR.SYS", nullptr), DOOR_READY);
-    if (remote) ASSERT_EQ(serialPort.portActive, 1);  // the simulated line carries the caller
+    if (remote) {
+      ASSERT_EQ(serialPort.portActive, 1);  // the simulated line carries the caller
+    }
   }
   // One key through the keyboard, as the sysop presses it.
   uint16_t press(uint16_t key) {

@@ -13,6 +13,7 @@
 #include "terminal/platform/files.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_sys_text.h"
 
 namespace {
 
@@ -24,28 +25,7 @@ class FormRules : public DoorFixture {
   void SetUp() override {
     DoorFixture::SetUp();
     writeFile("tallykin.var", "#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n");
-    writeFile("DOOR.SYS", doorSys());
-  }
-
-  // A 52-line DOOR.SYS for JANE DOE on COM1 with ANSI, 60 minutes left.
-  static std::string doorSys() {
-    std::vector<std::string> lines(52, "");
-    lines[0] = "COM1:";
-    lines[1] = "2400";
-    lines[2] = "N";
-    lines[3] = "1";
-    lines[4] = "38400";
-    lines[5] = "Y";
-    lines[6] = lines[7] = lines[8] = "N";
-    lines[9] = "JANE DOE";
-    lines[10] = "SPRINGFIELD";
-    lines[14] = "10";
-    lines[18] = "60";
-    lines[19] = "GR";
-    lines[41] = "0";
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
   }
 
   // The visible text of everything the caller received.
@@ -110,7 +90,7 @@ TEST_F(FormRules, closingDateDecidesWhetherTheFormCanBeAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.closes);
     for (const char* f : {"FORM1.LCK", "FORM1.SEM", "tallykin.dat"}) dosDelete(f);
-    writeFile("DOOR.SYS", doorSys());
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
     writeFile("FORM1.QQQ", formWith(std::string("#Closes:") + c.closes + "\r\n"));
     ASSERT_EQ(session(c.closed ? "\rA1\rX" : "\rA1\r1X"), 0);
     std::string text = shown();

@@ -13,6 +13,7 @@
 #include "terminal/platform/files.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_sys_text.h"
 
 namespace {
 
@@ -24,27 +25,7 @@ class RemoteSession : public DoorFixture {
                            "#answers\r\n1) Yes\r\n2) No\r\n#question\r\nBread?\r\n#count:2\r\n#answers\r\n1) Yes\r\n"
                            "2) No\r\n");
     writeFile("tallykin.var", "#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n");
-    writeFile("DOOR.SYS", doorSys());
-  }
-
-  static std::string doorSys() {
-    std::vector<std::string> lines(52, "");
-    lines[0] = "COM1:";
-    lines[1] = "2400";
-    lines[2] = "N";
-    lines[3] = "1";
-    lines[4] = "38400";
-    lines[5] = "Y";
-    lines[6] = lines[7] = lines[8] = "N";
-    lines[9] = "JANE DOE";
-    lines[10] = "SPRINGFIELD";
-    lines[14] = "10";
-    lines[18] = "60";
-    lines[19] = "GR";
-    lines[41] = "0";
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
   }
 
   int run() {
@@ -114,7 +95,7 @@ TEST_F(RemoteSession, carrierLostAnywhereEndsCleanlyWithTheMessageOnlyLocally) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     for (const char* f : {"FORM1.LCK", "tallykin.dat"}) dosDelete(f);
-    writeFile("DOOR.SYS", doorSys());
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
     resetDoorGlobals();
     pc = std::make_unique<SimPc>();
     pc->callerTypes(c.keys);
@@ -165,7 +146,7 @@ TEST_F(RemoteSession, garbageFromTheCallerNeverCrashesOrHangs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* f : {"FORM1.LCK", "tallykin.dat"}) dosDelete(f);
-    writeFile("DOOR.SYS", doorSys());
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
     resetDoorGlobals();
     pc = std::make_unique<SimPc>();
     pc->callerTypes(c.bytes);

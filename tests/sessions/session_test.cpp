@@ -15,6 +15,7 @@
 #include "terminal/platform/files.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_sys_text.h"
 #include "tests/support/pcboard_image.h"
 
 namespace {
@@ -43,34 +44,13 @@ class Session : public DoorFixture {
                            "#count:2\r\n#answers\r\n1) Red\r\n2) Blue\r\n#question\r\nDark or light?\r\n#count:3\r\n"
                            "#answers\r\n1) Dark\r\n2) Light\r\n3) Both\r\n");
     settingsFile("#PerPoll:Y\r\n#Minutes:10\r\n#MaxDailyTimeCredit:30\r\n");
-    writeFile("DOOR.SYS", doorSys(true, "0"));
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
   }
 
   // All the caller was shown, as text.
   std::string shown() { return plain(pc->callerBytes()); }
 
   void settingsFile(const std::string& text) { writeFile("tallykin.var", text); }
-
-  // A 52-line DOOR.SYS for JANE DOE, 60 minutes left, line 42 given.
-  static std::string doorSys(bool remote, const std::string& line42, int minutesLeft = 60) {
-    std::vector<std::string> lines(52, "");
-    lines[0] = remote ? "COM1:" : "COM0:";
-    lines[1] = remote ? "2400" : "0";
-    lines[2] = "N";
-    lines[3] = "1";
-    lines[4] = "38400";
-    lines[5] = "Y";
-    lines[6] = lines[7] = lines[8] = "N";
-    lines[9] = "JANE DOE";
-    lines[10] = "SPRINGFIELD";
-    lines[14] = "10";
-    lines[18] = std::to_string(minutesLeft);
-    lines[19] = "GR";
-    lines[41] = line42;
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
-  }
 
   // The digit that picks a form: forms are listed sorted by name.
   char formKey(const char* name) {
@@ -165,7 +145,7 @@ TEST_F(Session, creditRules) {
     SCOPED_TRACE(c.name);
     for (const char* f : {"FORM1.LCK", "FORM2.LCK", "tallykin.dat"}) dosDelete(f);
     settingsFile(c.settings);
-    writeFile("DOOR.SYS", doorSys(true, "0"));
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
     if (c.earnedBefore) {
       UserDay d;
       d.load("JANE DOE");
@@ -207,7 +187,7 @@ TEST_F(Session, sameDayIsRefusedAndTheNextDayEdits) {
   for (bool timeForEdit : {false, true}) {
     SCOPED_TRACE(timeForEdit);
     settingsFile(std::string("#PerPoll:Y\r\n#Minutes:10\r\n") + (timeForEdit ? "#TimeForEdit:Y\r\n" : ""));
-    writeFile("DOOR.SYS", doorSys(true, "0"));
+    writeFile("DOOR.SYS", janeDoeDoorSys(true));
     resetDoorGlobals();
     pc = std::make_unique<SimPc>(DosDate{2026, 12, timeForEdit ? uint8_t(24) : uint8_t(23)}, DosTime{9, 0, 0});
     pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "\r1") + "X").c_str());
@@ -284,7 +264,7 @@ TEST_F(Session, formLockHeldElsewhereEndsTheSessionWithoutCredit) {
 }
 
 TEST_F(Session, timeLimitEndsAtTheMinuteBoundaryAcrossMidnight) {
-  writeFile("DOOR.SYS", doorSys(true, "0", 2));
+  writeFile("DOOR.SYS", janeDoeDoorSys(true, "0", 2));
   pc = std::make_unique<SimPc>(DosDate{2026, 12, 31}, DosTime{23, 59, 10});
   pc->typeKeys("\r");  // then the menu waits
   EXPECT_EQ(run(), 0);

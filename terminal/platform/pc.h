@@ -205,7 +205,7 @@ uint8_t inbOther(uint16_t port);
 void outbOther(uint16_t port, uint8_t value);
 }  // namespace pc_detail
 
-inline void deliveryPoint() {
+[[gnu::always_inline]] inline void deliveryPoint() {
   if (pc_detail::quietPoints > 0) {
     --pc_detail::quietPoints;
     return;
@@ -234,12 +234,12 @@ inline void enableInterrupts() {
 
 inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
 
-inline void int86(uint8_t vector, Regs& regs) {
+[[gnu::always_inline]] inline void int86(uint8_t vector, Regs& regs) {
   deliveryPoint();
   pc_detail::vectors[vector](regs);
 }
 
-inline uint8_t inb(uint16_t port) {
+[[gnu::always_inline]] inline uint8_t inb(uint16_t port) {
   deliveryPoint();
   const pc_detail::FirstCard& card = pc_detail::firstCard;
   auto offset = static_cast<uint16_t>(port - card.base);
@@ -247,7 +247,7 @@ inline uint8_t inb(uint16_t port) {
   return pc_detail::inbOther(port);
 }
 
-inline void outb(uint16_t port, uint8_t value) {
+[[gnu::always_inline]] inline void outb(uint16_t port, uint8_t value) {
   const pc_detail::FirstCard& card = pc_detail::firstCard;
   auto offset = static_cast<uint16_t>(port - card.base);
   if (offset < card.count) {

@@ -22,7 +22,7 @@ class UartModel {
  public:
   UartModel(UartKind kind, SerialLine* line, uint8_t irq) : kind_(kind), line_(line), irq_(irq) {}
 
-  uint8_t read(uint16_t offset) {
+  [[gnu::always_inline]] uint8_t read(uint16_t offset) {
     if (offset == REG_LSR) return readLsr();
     lsrPolls_ = 0;
     if (offset == REG_MSR) {
@@ -46,7 +46,7 @@ class UartModel {
     return readOther(offset);
   }
 
-  void write(uint16_t offset, uint8_t value) {
+  [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
     lsrPolls_ = 0;
     if (offset == REG_DATA && !(lcr_ & LCR_DLAB)) {
       // The byte waits in the FIFO until the line takes it at the next
@@ -102,7 +102,7 @@ class UartModel {
     if (now != lines_) linesChanged(now);
   }
 
-  uint8_t readLsr() {
+  [[gnu::always_inline]] uint8_t readLsr() {
     // A driver polling LSR with nothing else in between is waiting for the
     // transmitter: time passes for it, and the transmitter finishes.
     if (lsrPolls_ < 2) ++lsrPolls_;

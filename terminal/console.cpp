@@ -49,32 +49,53 @@ uint8_t currentRowBelowHook() {
   return r.dh();
 }
 
+// The hooks see every byte of screen output, so each keeps its common calls
+// (a character written, a cursor placed inside the window, DOS output of
+// anything but a line feed) to a test and a jump to the previous handler; the
+// rules that do more work sit in functions of their own, each ending with the
+// call onward when it makes one.
+
+[[gnu::noinline]] void videoLineFeed(Regs& r) {
+  if (currentRowBelowHook() >= consoleWindow.windowBottom) {
+    scrollWindow();
+    return;
+  }
+  previousVideo(r);
+}
+
+[[gnu::noinline]] void placeBelowWindow(Regs& r) {
+  ConsoleWindow& w = consoleWindow;
+  uint8_t requested = r.dh();
+  r.setDh(w.windowBottom);
+  if (requested != w.lastForcedRow) {
+    Regs saved = r;
+    scrollWindow();
+    w.lastForcedRow = requested;
+    r = saved;
+  }
+  previousVideo(r);
+}
+
 void videoHook(Regs& r) {
   ConsoleWindow& w = consoleWindow;
   switch (r.ah()) {
-    case 0x0E:
-      if (r.al() == LINE_FEED && currentRowBelowHook() >= w.windowBottom) {
-        scrollWindow();
-        return;
-      }
-      break;
-    case 0x06:
-      if (r.dh() >= w.windowBottom) r.setDh(w.windowBottom);
-      break;
     case 0x09:
       w.localAttribute = r.bl();
       break;
     case 0x02:
       if (r.dh() > w.windowBottom) {
-        uint8_t requested = r.dh();
-        r.setDh(w.windowBottom);
-        if (requested != w.lastForcedRow) {
-          Regs saved = r;
-          scrollWindow();
-          w.lastForcedRow = requested;
-          r = saved;
-        }
+        placeBelowWindow(r);
+        return;
       }
+      break;
+    case 0x0E:
+      if (r.al() == LINE_FEED) {
+        videoLineFeed(r);
+        return;
+      }
+      break;
+    case 0x06:
+      if (r.dh() >= w.windowBottom) r.setDh(w.windowBottom);
       break;
     default:
       break;
@@ -82,23 +103,36 @@ void videoHook(Regs& r) {
   previousVideo(r);
 }
 
+[[gnu::noinline]] void dosLineFeed(Regs& r) {
+  if (biosCursorRow() >= consoleWindow.windowBottom) {
+    scrollWindow();
+    r.carry = false;
+    return;
+  }
+  previousDos(r);
+}
+
+[[gnu::noinline]] void writeToConsoleHandle(Regs& r) {
+  const auto* bytes = static_cast<const uint8_t*>(r.data);
+  for (uint16_t i = 0; bytes && i < r.cx; ++i) {
+    Regs c;
+    c.ax = 0x0200;
+    c.dx = bytes[i];
+    int86(VEC_DOS, c);
+  }
+  r.ax = r.cx;
+  r.carry = false;
+}
+
 void dosHook(Regs& r) {
-  if (r.ah() == 0x02 && r.dl() == LINE_FEED) {
-    if (biosCursorRow() >= consoleWindow.windowBottom) {
-      scrollWindow();
-      r.carry = false;
+  uint8_t function = r.ah();
+  if (function == 0x02) {
+    if (r.dl() == LINE_FEED) {
+      dosLineFeed(r);
       return;
     }
-  } else if (r.ah() == 0x40 && (r.bx == 1 || r.bx == 2)) {
-    const auto* bytes = static_cast<const uint8_t*>(r.data);
-    for (uint16_t i = 0; bytes && i < r.cx; ++i) {
-      Regs c;
-      c.ax = 0x0200;
-      c.dx = bytes[i];
-      int86(VEC_DOS, c);
-    }
-    r.ax = r.cx;
-    r.carry = false;
+  } else if (function == 0x40 && (r.bx == 1 || r.bx == 2)) {
+    writeToConsoleHandle(r);
     return;
   }
   previousDos(r);

@@ -23,11 +23,8 @@ void BiosVideoOps::setCursor(int row, int column) {
 }
 
 void BiosVideoOps::getCursor(int& row, int& column) {
-  Regs r;
-  r.ax = 0x0300;
-  int86(VEC_VIDEO, r);
-  row = r.dh();
-  column = r.dl();
+  row = videoGrid.cursorRow;
+  column = videoGrid.cursorColumn;
 }
 
 void BiosVideoOps::writeCharAttr(uint8_t ch, uint8_t attribute, int count) {
@@ -42,6 +39,24 @@ void BiosVideoOps::teletype(uint8_t ch) {
   Regs r;
   r.ax = hiLo(0x0E, ch);
   int86(VEC_VIDEO, r);
+}
+
+void BiosVideoOps::writeAdvance(uint8_t ch, uint8_t attribute) {
+  Regs w;
+  w.ax = hiLo(0x09, ch);
+  w.bx = attribute;
+  w.cx = 1;
+  int86(VEC_VIDEO, w);
+  uint8_t column = videoGrid.cursorColumn;
+  if (column < SCREEN_COLUMNS - 1) {
+    Regs place;
+    place.ax = 0x0200;
+    place.dx = hiLo(videoGrid.cursorRow, static_cast<uint8_t>(column + 1));
+    int86(VEC_VIDEO, place);
+  } else {
+    teletype('\r');
+    teletype('\n');
+  }
 }
 
 void BiosVideoOps::scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) {
@@ -85,19 +100,19 @@ void AnsiConsole::write(const char* bytes, int count) {
   for (int i = 0; i < count; ++i) put(static_cast<uint8_t>(bytes[i]));
 }
 
-void AnsiConsole::printable(uint8_t byte) {
-  ops_.writeCharAttr(byte, attribute_, 1);
+void VideoOps::writeAdvance(uint8_t ch, uint8_t attribute) {
+  writeCharAttr(ch, attribute, 1);
   int row, column;
-  ops_.getCursor(row, column);
+  getCursor(row, column);
   if (column < SCREEN_COLUMNS - 1) {
-    ops_.setCursor(row, column + 1);
+    setCursor(row, column + 1);
   } else {
-    ops_.teletype('\r');
-    ops_.teletype('\n');
+    teletype('\r');
+    teletype('\n');
   }
 }
 
-void AnsiConsole::put(uint8_t byte) {
+void AnsiConsole::putControl(uint8_t byte) {
   switch (state_) {
     case State::Text:
       if (byte == ESC) {
@@ -108,7 +123,7 @@ void AnsiConsole::put(uint8_t byte) {
         ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
         ops_.setCursor(0, 0);
       } else {
-        printable(byte);
+        ops_.writeAdvance(byte, attribute_);
       }
       return;
     case State::Escape:
@@ -116,7 +131,7 @@ void AnsiConsole::put(uint8_t byte) {
         state_ = State::Csi;
         paramCount_ = 0;
         privateMode_ = false;
-        for (int& p : params_) p = 0;
+        params_[0] = 0;  // each later parameter is cleared as it starts
       } else {
         state_ = State::Text;  // a lone ESC and the byte after it are dropped
       }
@@ -128,7 +143,7 @@ void AnsiConsole::put(uint8_t byte) {
         if (p < 1000) p = p * 10 + (byte - '0');  // larger values mean the same as 1000
       } else if (byte == ';') {
         if (paramCount_ == 0) paramCount_ = 1;
-        if (paramCount_ < MAX_PARAMS) ++paramCount_;
+        if (paramCount_ < MAX_PARAMS) params_[paramCount_++] = 0;
       } else if (byte == '?' || byte == '=') {
         privateMode_ = true;
       } else if (byte >= 0x40 && byte <= 0x7E) {
@@ -143,6 +158,10 @@ void AnsiConsole::put(uint8_t byte) {
 }
 
 void AnsiConsole::finishSequence(uint8_t final) {
+  if (final == 'm') {  // colours: most sequences of a picture
+    selectGraphics();
+    return;
+  }
   int row, column;
   ops_.getCursor(row, column);
   int n = (paramCount_ > 0 && params_[0] > 0) ? params_[0] : 1;
@@ -174,9 +193,6 @@ void AnsiConsole::finishSequence(uint8_t final) {
       break;
     case 'K':
       ops_.writeCharAttr(' ', attribute_, SCREEN_COLUMNS - column);
-      break;
-    case 'm':
-      selectGraphics();
       break;
     case 's':
       savedRow_ = row;
@@ -217,8 +233,9 @@ void AnsiConsole::selectGraphics() {
   }
 }
 
-AnsiConsole& dosConsole() {
-  static BiosVideoOps bios;
-  static AnsiConsole console(bios);
-  return console;
-}
+namespace {
+constinit BiosVideoOps biosVideo;
+}  // namespace
+
+// Constant-initialised, so reaching the driver costs no guard per byte.
+constinit AnsiConsole ansi_detail::dosConsoleDriver(biosVideo);

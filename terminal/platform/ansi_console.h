@@ -24,22 +24,34 @@ struct VideoGrid;
 
 class VideoOps {
  public:
+  constexpr VideoOps() = default;
   virtual ~VideoOps() = default;
   virtual void setCursor(int row, int column) = 0;  // 0-based
   virtual void getCursor(int& row, int& column) = 0;
   virtual void writeCharAttr(uint8_t ch, uint8_t attribute, int count) = 0;  // no cursor move
   virtual void teletype(uint8_t ch) = 0;
   virtual void scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) = 0;
+  // A printable byte: written with `attribute` at the cursor, then the cursor
+  // one column on, or a CR and LF through the teletype after column 80. The
+  // default is made of the operations above.
+  virtual void writeAdvance(uint8_t ch, uint8_t attribute);
 };
 
-// Video operations through int 10h of the emulated PC.
-class BiosVideoOps : public VideoOps {
+// Video operations through int 10h of the emulated PC. The cursor is read
+// from the adapter's own state, as a console driver reads the BIOS data
+// area: nothing on the video vector changes what function 03h returns, and a
+// printable byte would otherwise pay a third service call. Writes, cursor
+// placements, scrolls and the teletype go through the vector, so its hooks
+// see each of them.
+class BiosVideoOps final : public VideoOps {
  public:
+  constexpr BiosVideoOps() = default;
   void setCursor(int row, int column) override;
   void getCursor(int& row, int& column) override;
   void writeCharAttr(uint8_t ch, uint8_t attribute, int count) override;
   void teletype(uint8_t ch) override;
   void scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) override;
+  void writeAdvance(uint8_t ch, uint8_t attribute) override;
 };
 
 // Video operations directly on a grid of its own (a caller's screen).
@@ -58,8 +70,15 @@ class GridVideoOps : public VideoOps {
 
 class AnsiConsole {
  public:
-  explicit AnsiConsole(VideoOps& ops) : ops_(ops) {}
-  void put(uint8_t byte);
+  constexpr explicit AnsiConsole(VideoOps& ops) : ops_(ops) {}
+  void put(uint8_t byte) {
+    // Most bytes of a picture are printable text: every byte from 20h up is
+    // one outside a sequence.
+    if (state_ == State::Text && byte >= 0x20)
+      ops_.writeAdvance(byte, attribute_);
+    else
+      putControl(byte);
+  }
   void write(const char* bytes, int count);
   uint8_t attribute() const { return attribute_; }
   void reset();
@@ -67,7 +86,7 @@ class AnsiConsole {
   bool formFeedClears = false;
 
  private:
-  void printable(uint8_t byte);
+  void putControl(uint8_t byte);  // a control byte, or one inside a sequence
   void finishSequence(uint8_t final);
   void selectGraphics();
 
@@ -84,4 +103,7 @@ class AnsiConsole {
 };
 
 // The console driver behind DOS function 02h.
-AnsiConsole& dosConsole();
+namespace ansi_detail {
+extern AnsiConsole dosConsoleDriver;
+}
+inline AnsiConsole& dosConsole() { return ansi_detail::dosConsoleDriver; }

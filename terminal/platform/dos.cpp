@@ -8,13 +8,12 @@
 #include "terminal/platform/ansi_console.h"
 #include "terminal/platform/clock.h"
 
-void dosService(Regs& r) {
-  r.carry = false;
+namespace {
+
+// Every function but console output, which is on the path of every byte of
+// ANSI text and so stays in dosService itself, with nothing to save around it.
+[[gnu::noinline]] void otherFunction(Regs& r) {
   switch (r.ah()) {
-    case 0x02:
-      dosConsole().put(r.dl());
-      r.setAl(r.dl());
-      break;
     case 0x2A: {
       DosDate d = dosGetDate();
       r.cx = static_cast<uint16_t>(d.year);
@@ -50,6 +49,19 @@ void dosService(Regs& r) {
       r.carry = true;
       break;
   }
+}
+
+}  // namespace
+
+void dosService(Regs& r) {
+  r.carry = false;
+  if (r.ah() == 0x02) {
+    uint8_t ch = r.dl();
+    r.setAl(ch);
+    dosConsole().put(ch);
+    return;
+  }
+  otherFunction(r);
 }
 
 bool dosExec(const char* program) {

@@ -32,7 +32,7 @@ struct AttachedDevice {
   uint16_t base;
   uint16_t count;
   IoDevice* device;
-  bool uartModel;
+  UartModel* uart;
 };
 
 // The headless default: the system clock, no keyboard, idling sleeps.
@@ -84,12 +84,12 @@ void enterQuietIfAllowed() {
 }
 
 void mapPorts() {
-  pc_detail::firstCard = pc_detail::FirstCard{nullptr, 0, 0, false};
+  pc_detail::firstCard = pc_detail::FirstCard{nullptr, nullptr, 0, 0};
   if (devices.empty()) return;
   const AttachedDevice& d = devices.front();
   uint32_t end = static_cast<uint32_t>(d.base) + d.count;
   bool overPic = d.base <= PIC_MASK && end > PIC_COMMAND;
-  if (!overPic && end <= 0x10000) pc_detail::firstCard = pc_detail::FirstCard{d.device, d.base, d.count, d.uartModel};
+  if (!overPic && end <= 0x10000) pc_detail::firstCard = pc_detail::FirstCard{d.device, d.uart, d.base, d.count};
 }
 
 void ignoreInterrupt(Regs&) {}
@@ -162,7 +162,7 @@ uint32_t heldQuietPoints = 0;
 bool interruptFlag = true;
 bool everyPointFull = false;
 InterruptHandler vectors[256];
-FirstCard firstCard = {nullptr, 0, 0, false};
+FirstCard firstCard = {nullptr, nullptr, 0, 0};
 }  // namespace pc_detail
 
 PcBackend& pcBackend() { return *backend; }
@@ -216,9 +216,9 @@ void pc_detail::outbOther(uint16_t port, uint8_t value) {
   }
 }
 
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uartModel) {
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, UartModel* uart) {
   detachIoDevice(device);
-  devices.push_back(AttachedDevice{base, count, device, uartModel});
+  devices.push_back(AttachedDevice{base, count, device, uart});
   mapPorts();
 }
 

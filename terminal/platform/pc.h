@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "terminal/platform/uart.h"
+#include "terminal/platform/uart_model.h"
 
 class SerialLine;
 struct DosDate;
@@ -102,9 +103,9 @@ class IoDevice {
 // until their output has reached their lines (or a bound of rounds), so what
 // the door has sent goes out before it waits.
 void settleDevices();
-// `uartModel`: the device is this platform's UART model, whose registers
-// are then reached by a direct call rather than through the vtable.
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uartModel = false);
+// `uart`: the device's registers are this platform's UART model
+// (uart_model.h), reached then by inlined code rather than through the vtable.
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, UartModel* uart = nullptr);
 void detachIoDevice(IoDevice* device);
 
 // A device line into the 8259 (IRQ 0-7): the request bit is set and the
@@ -194,14 +195,11 @@ extern InterruptHandler vectors[256];
 // overlap the 8259, which answers its own ports.
 struct FirstCard {
   IoDevice* device;
+  UartModel* uart;  // the device's registers when it is the UART model
   uint16_t base;
   uint16_t count;
-  bool uartModel;
 };
 extern FirstCard firstCard;
-// The UART model's registers (uart.cpp).
-uint8_t uartRead(IoDevice* uart, uint16_t offset);
-void uartWrite(IoDevice* uart, uint16_t offset, uint8_t value);
 void deliveryPointFull();
 uint8_t inbOther(uint16_t port);
 void outbOther(uint16_t port, uint8_t value);
@@ -245,7 +243,7 @@ inline uint8_t inb(uint16_t port) {
   deliveryPoint();
   const pc_detail::FirstCard& card = pc_detail::firstCard;
   auto offset = static_cast<uint16_t>(port - card.base);
-  if (offset < card.count) return card.uartModel ? pc_detail::uartRead(card.device, offset) : card.device->read(offset);
+  if (offset < card.count) return card.uart ? card.uart->read(offset) : card.device->read(offset);
   return pc_detail::inbOther(port);
 }
 
@@ -253,8 +251,8 @@ inline void outb(uint16_t port, uint8_t value) {
   const pc_detail::FirstCard& card = pc_detail::firstCard;
   auto offset = static_cast<uint16_t>(port - card.base);
   if (offset < card.count) {
-    if (card.uartModel)
-      pc_detail::uartWrite(card.device, offset, value);
+    if (card.uart)
+      card.uart->write(offset, value);
     else
       card.device->write(offset, value);
   } else {

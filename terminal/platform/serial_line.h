@@ -37,6 +37,12 @@ class SerialLine {
   virtual void flush() {}
   // CTS, DSR, RI, DCD as LINE_* bits.
   virtual uint8_t modemLines() = 0;
+  // The same, for a reader that looks often (the UART's MSR, several times a
+  // byte): a line that keeps its lines itself answers without a call.
+  uint8_t currentModemLines() {
+    int kept = keptLines_;
+    return kept >= 0 ? static_cast<uint8_t>(kept) : modemLines();
+  }
   // DTR and RTS as the UART's MCR drives them. Dropping DTR hangs up.
   virtual void setModemControl(bool dtr, bool rts) = 0;
   // MCR bits 0 (DTR) and 1 (RTS) as the line was when the door found it.
@@ -50,6 +56,17 @@ class SerialLine {
   virtual bool inputWaiting() = 0;
   // The door gives the port back: flush, and put the host side back as found.
   virtual void release() { flush(); }
+
+ protected:
+  // A line whose modem lines change only by what it sees itself (a
+  // connection: up until the peer goes, which it notices in its own calls or
+  // in a signal handler) keeps them here, and must then change them here
+  // the moment they change; modemLines() is still asked at service points.
+  void keepModemLines(uint8_t lines) { keptLines_ = lines; }
+  volatile int* keptModemLinesCell() { return &keptLines_; }
+
+ private:
+  volatile int keptLines_ = -1;  // -1: ask modemLines() every time; an int is a sig_atomic_t here
 };
 
 // The line a UART or the FOSSIL driver is using now (nullptr when none), for

@@ -19,9 +19,18 @@ void VideoGrid::scrollUp(int lines, int top, int left, int bottom, int right, ui
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;  // AL = 0 clears the rectangle
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c)
-      cells[r][c] = (r + lines <= bottom) ? cells[r + lines][c] : VideoCell{' ', attribute};
+  // The kept rows move as blocks: one block when they span the whole width
+  // (a text that runs off the bottom scrolls the window once a line).
+  int kept = height - lines;
+  size_t width = static_cast<size_t>(right - left + 1);
+  if (width == SCREEN_COLUMNS) {
+    if (kept > 0) std::memmove(&cells[top][0], &cells[top + lines][0], static_cast<size_t>(kept) * sizeof cells[0]);
+  } else {
+    for (int r = top; r < top + kept; ++r)
+      std::memcpy(&cells[r][left], &cells[r + lines][left], width * sizeof(VideoCell));
+  }
+  for (int r = top + kept; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) cells[r][c] = VideoCell{' ', attribute};
   dirty = true;
 }
 
@@ -80,7 +89,15 @@ void lineFeedThroughVector() {
 
 void biosVideoService(Regs& r) {
   VideoGrid& g = videoGrid;
-  switch (r.ah()) {
+  uint8_t function = r.ah();
+  // A character written and the cursor moved on: the calls of every printable
+  // byte of console output, tested first.
+  if (function == 0x09 && r.cx == 1) {
+    g.cells[g.cursorRow][g.cursorColumn] = VideoCell{r.al(), r.bl()};
+    g.dirty = true;
+    return;
+  }
+  switch (function) {
     case 0x02:
       g.cursorRow = r.dh() < SCREEN_ROWS ? r.dh() : SCREEN_ROWS - 1;
       g.cursorColumn = r.dl() < SCREEN_COLUMNS ? r.dl() : SCREEN_COLUMNS - 1;

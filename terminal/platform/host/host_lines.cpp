@@ -33,6 +33,11 @@ constexpr int RELEASE_FLUSH_MS = 2000;
 
 volatile sig_atomic_t hangUpSignal = 0;
 volatile sig_atomic_t linesInUse = 0;
+// The modem lines connections keep for the UART's MSR reads, which a
+// hang-up signal takes DCD from at once.
+constexpr int MAX_KEPT_LINES = 16;
+volatile int* volatile keptLineCells[MAX_KEPT_LINES] = {};
+static_assert(sizeof(sig_atomic_t) == sizeof(int), "the kept lines are written in a signal handler");
 std::string failures;
 
 uint64_t coarseMs() {
@@ -229,12 +234,29 @@ class SerialDeviceLine : public DescriptorLine {
 
 class ConnectionLine : public DescriptorLine {
  public:
-  ConnectionLine(int in, int out, bool own) : DescriptorLine(in, out, own) {}
-  ~ConnectionLine() override { release(); }
+  ConnectionLine(int in, int out, bool own) : DescriptorLine(in, out, own) {
+    keepModemLines(LINE_CTS | LINE_DSR | LINE_DCD);
+    for (auto& cell : keptLineCells)
+      if (!cell) {
+        cell = keptModemLinesCell();
+        break;
+      }
+    if (hangUpSignal) keepModemLines(LINE_CTS | LINE_DSR);  // a signal before the cell was listed
+  }
+  ~ConnectionLine() override {
+    release();
+    for (auto& cell : keptLineCells)
+      if (cell == keptModemLinesCell()) cell = nullptr;
+  }
 
   uint8_t modemLines() override {
     if (hangUpSignal && !gone_) peerGone();
     return static_cast<uint8_t>(LINE_CTS | LINE_DSR | ((gone_ || released_) ? 0 : LINE_DCD));
+  }
+
+  void release() override {
+    DescriptorLine::release();
+    keepModemLines(LINE_CTS | LINE_DSR);
   }
 
   void setModemControl(bool dtr, bool) override {
@@ -250,6 +272,11 @@ class ConnectionLine : public DescriptorLine {
     peerGone();
   }
 
+ protected:
+  void peerGone() override {
+    DescriptorLine::peerGone();
+    keepModemLines(LINE_CTS | LINE_DSR);
+  }
 };
 
 // A connection with telnet on it (telnet.h): commands are taken out of what
@@ -387,6 +414,11 @@ void reportHostLineFailures() {
   failures.clear();
 }
 
-void hostLinesHangUp() { hangUpSignal = 1; }
+// Called from the signal handler: async-signal-safe.
+void hostLinesHangUp() {
+  hangUpSignal = 1;
+  for (auto cell : keptLineCells)
+    if (cell) *cell = *cell & ~LINE_DCD;
+}
 bool hostLinesTakeHangUp() { return linesInUse > 0; }
 bool hostLinesHangUpSignalled() { return hangUpSignal != 0; }

@@ -201,19 +201,21 @@ void idle(const std::string& binary, const std::string& demo, const std::string&
   bool haveFloor = floor.start({rawEcho, "tick"}, dir.string()) && floor.waitForRaw("ready>", 3000);
   door.drain(500);
   pid_t pid = door.pid();
-  uint64_t cpu0 = cpuNs(pid), wake0 = procField(pid, "status", "voluntary_ctxt_switches");
-  uint64_t floorCpu0 = haveFloor ? cpuNs(floor.pid()) : 0;
+  IdleSample door0 = idleSample(pid), floor0 = haveFloor ? idleSample(floor.pid()) : IdleSample{};
   double t0 = nowMs();
   door.drain(static_cast<int>(seconds * 1000));
-  uint64_t cpu1 = cpuNs(pid), wake1 = procField(pid, "status", "voluntary_ctxt_switches");
-  uint64_t floorCpu1 = haveFloor ? cpuNs(floor.pid()) : 0;
+  IdleSample door1 = idleSample(pid), floor1 = haveFloor ? idleSample(floor.pid()) : IdleSample{};
   double wall = (nowMs() - t0) / 1000.0;
-  double wakes = static_cast<double>(wake1 - wake0);
+  double wakes = static_cast<double>(door1.wakes - door0.wakes);
+  IdleUse use = idleUse(door0, door1, wall), bare = idleUse(floor0, floor1, wall);
   std::printf("idle: %.1f s at the menu: %.4f%% of one core (%.2f ms on a core), %.1f wake-ups/s, "
-              "%.1f us per wake-up; a bare poll per tick beside it: %.4f%%\n",
-              wall, 100.0 * static_cast<double>(cpu1 - cpu0) / 1e9 / wall, static_cast<double>(cpu1 - cpu0) / 1e6,
-              wakes / wall, wakes > 0 ? static_cast<double>(cpu1 - cpu0) / 1e3 / wakes : 0.0,
-              100.0 * static_cast<double>(floorCpu1 - floorCpu0) / 1e9 / wall);
+              "%.1f us per wake-up\n",
+              wall, use.percentOfCore, static_cast<double>(door1.cpuNs - door0.cpuNs) / 1e6, use.wakesPerSecond,
+              use.usPerWake);
+  if (haveFloor)
+    std::printf("idle: a bare poll per tick beside it: %.4f%%, %.1f wake-ups/s, %.1f us per wake-up; "
+                "the door adds %.1f us per wake-up\n",
+                bare.percentOfCore, bare.wakesPerSecond, bare.usPerWake, use.usPerWake - bare.usPerWake);
   if (haveFloor) {
     floor.send("\x04");
     floor.waitExit(1000);

@@ -9,7 +9,7 @@
 //           the door's write system calls per KB from /proc/PID/io
 //   idle    the door at the main menu with the caller on the line: CPU from
 //           /proc/PID/schedstat and wake-ups (voluntary context switches)
-//           over the given seconds
+//           over the given seconds, beside the floor below in the same seconds
 //
 // The sysop's console is headless here (standard input and output are
 // /dev/null): the console has a benchmark of its own.
@@ -223,8 +223,7 @@ int main(int argc, char** argv) {
     floor = spawn({fs::absolute(argv[4]).string(), "tick"}, base.string(), {}, floorSlave);
   }
   usleep(500000);
-  uint64_t floorCpu0 = floor > 0 ? cpuNs(floor) : 0;
-  uint64_t cpu0 = cpuNs(pid), wake0 = procField(pid, "status", "voluntary_ctxt_switches:");
+  IdleSample door0 = idleSample(pid), floor0 = floor > 0 ? idleSample(floor) : IdleSample{};
   double t0 = nowMs();
   for (double end = t0 + idleSeconds * 1000.0; nowMs() < end;) {
     char buffer[4096];
@@ -234,12 +233,17 @@ int main(int argc, char** argv) {
     (void)n;
   }
   double seconds = (nowMs() - t0) / 1e3;
-  uint64_t cpu1 = cpuNs(pid), wake1 = procField(pid, "status", "voluntary_ctxt_switches:");
-  std::printf("idle at the menu, caller on the line, %.0f s: %.3f %% of a core, %.1f wake-ups per second\n", seconds,
-              100.0 * static_cast<double>(cpu1 - cpu0) / 1e9 / seconds, static_cast<double>(wake1 - wake0) / seconds);
+  IdleUse waiting = idleUse(door0, idleSample(pid), seconds);
+  std::printf("idle at the menu, caller on the line, %.0f s: %.3f %% of a core, %.1f wake-ups per second, "
+              "%.1f us per wake-up\n",
+              seconds, waiting.percentOfCore, waiting.wakesPerSecond, waiting.usPerWake);
   if (floor > 0) {
-    std::printf("a bare poll per tick beside it: %.3f %% of a core\n",
-                100.0 * static_cast<double>(cpuNs(floor) - floorCpu0) / 1e9 / seconds);
+    // Both in the same seconds: the machine's own cost of a wake-up is the
+    // floor's, and the difference is what the door adds to it.
+    IdleUse bare = idleUse(floor0, idleSample(floor), seconds);
+    std::printf("a bare poll per tick beside it: %.3f %% of a core, %.1f wake-ups per second, %.1f us per wake-up; "
+                "the door adds %.1f us per wake-up\n",
+                bare.percentOfCore, bare.wakesPerSecond, bare.usPerWake, waiting.usPerWake - bare.usPerWake);
     kill(floor, SIGKILL);
     waitpid(floor, nullptr, 0);
     close(floorSlave);

@@ -41,3 +41,23 @@ inline uint64_t cpuNs(pid_t pid) {
   in >> ns;
   return ns;
 }
+
+// A process's CPU time and wake-ups (voluntary context switches) at a moment.
+struct IdleSample {
+  uint64_t cpuNs = 0;
+  uint64_t wakes = 0;
+};
+
+inline IdleSample idleSample(pid_t pid) { return {cpuNs(pid), procField(pid, "status", "voluntary_ctxt_switches:")}; }
+
+// What a process used between two samples `seconds` apart.
+struct IdleUse {
+  double percentOfCore = 0;
+  double wakesPerSecond = 0;
+  double usPerWake = 0;
+};
+
+inline IdleUse idleUse(IdleSample from, IdleSample to, double seconds) {
+  double ns = static_cast<double>(to.cpuNs - from.cpuNs), wakes = static_cast<double>(to.wakes - from.wakes);
+  return {100.0 * ns / 1e9 / seconds, wakes / seconds, wakes > 0 ? ns / 1e3 / wakes : 0.0};
+}

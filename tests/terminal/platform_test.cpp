@@ -14,6 +14,7 @@
 #include "terminal/platform/clock.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/pc.h"
+#include "terminal/platform/video.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -136,6 +137,49 @@ TEST_F(Platform, betweenHostClockReadsRequestsAndCliStillActAtOnce) {
   }
   EXPECT_EQ(ticksSeen, 3);
   EXPECT_LE(clock.reads, 2u);
+}
+
+// Function 06h on rectangles of the whole width (the window) and of part of
+// it: inside, each row takes the one `lines` below it and the freed rows are
+// blank in the fill attribute; outside, nothing moves.
+TEST_F(Platform, biosScrollMovesOnlyItsRectangle) {
+  struct Case {
+    const char* name;
+    int lines, top, left, bottom, right;
+  };
+  const Case cases[] = {
+      {"window, one line", 1, 0, 0, 22, 79},
+      {"part of the width, two lines", 2, 3, 10, 12, 40},
+      {"one column", 1, 5, 79, 9, 79},
+      {"AL = 0 clears", 0, 2, 0, 6, 79},
+      {"more lines than rows clears", 9, 20, 5, 24, 70},
+      {"bottom past the screen", 3, 15, 0, 30, 79},
+  };
+  auto original = [](int r, int c) {
+    return VideoCell{static_cast<uint8_t>(0x20 + (r * 7 + c) % 95), static_cast<uint8_t>(r)};
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+      for (int c = 0; c < SCREEN_COLUMNS; ++c) videoGrid.cells[r][c] = original(r, c);
+    Regs regs;
+    regs.ax = hiLo(0x06, static_cast<uint8_t>(k.lines));
+    regs.bx = hiLo(0x1E, 0);
+    regs.cx = hiLo(static_cast<uint8_t>(k.top), static_cast<uint8_t>(k.left));
+    regs.dx = hiLo(static_cast<uint8_t>(k.bottom), static_cast<uint8_t>(k.right));
+    biosVideoService(regs);
+    int bottom = std::min(k.bottom, SCREEN_ROWS - 1);
+    int lines = (k.lines == 0 || k.lines > bottom - k.top + 1) ? bottom - k.top + 1 : k.lines;
+    int wrong = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+      for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+        bool inside = r >= k.top && r <= bottom && c >= k.left && c <= k.right;
+        VideoCell want = !inside ? original(r, c) : r + lines <= bottom ? original(r + lines, c) : VideoCell{' ', 0x1E};
+        const VideoCell& got = videoGrid.cells[r][c];
+        if (got.character != want.character || got.attribute != want.attribute) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(Platform, maskedIrqWaitsForItsMaskBit) {

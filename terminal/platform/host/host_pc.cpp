@@ -1,4 +1,4 @@
-// Host backend: the system clock, poll(2) idling, and the glue that puts the
+// Host backend: the system clock, idling on the keyboard and the line, and the glue that puts the
 // host console and signals behind the PC. The terminal is given back on every
 // way out (destructor, exit()) by restoreHost.
 #include "terminal/platform/host/host_pc.h"
@@ -12,6 +12,7 @@
 #include "terminal/platform/host/host_console.h"
 #include "terminal/platform/host/host_lines.h"
 #include "terminal/platform/host/host_signals.h"
+#include "terminal/platform/host/host_wait.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/serial_line.h"
 #include "terminal/platform/system_clock.h"
@@ -63,14 +64,22 @@ class HostBackend : public PcBackend {
     if (watchKeys) fds[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
     // The caller's line wakes the door too, within a millisecond of a byte.
     int lineSlot = -1;
-    if (line && line->pollDescriptor() >= 0) {
+    int lineFd = line ? line->pollDescriptor() : -1;
+    if (lineFd >= 0) {
       lineSlot = count;
-      fds[count++] = pollfd{line->pollDescriptor(), line->pollEvents(), 0};
+      fds[count++] = pollfd{lineFd, line->pollEvents(), 0};
+    }
+    // A line given back closes its descriptor, and the number may come back
+    // for another file: the wait's set starts again whenever the line changes.
+    if (line != waitLine_ || lineFd != waitLineFd_) {
+      wait_.forget();
+      waitLine_ = line;
+      waitLineFd_ = lineFd;
     }
     int timeout = static_cast<int>(untilMs - now);
     // Without descriptors this is a plain sleep; a signal (Ctrl-C, a resize)
     // ends it early, and then the keyboard is asked again, as it should be.
-    int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    int ready = wait_.wait(fds, count, timeout);
     if (ready < 0 || (watchKeys && fds[0].revents != 0)) keysMayWait_ = true;
     if (lineSlot >= 0) line->polled(ready > 0 ? fds[lineSlot].revents : 0);
   }
@@ -84,6 +93,9 @@ class HostBackend : public PcBackend {
 
  private:
   bool keysMayWait_ = true;
+  HostWait wait_;
+  SerialLine* waitLine_ = nullptr;
+  int waitLineFd_ = -1;
 };
 
 HostBackend hostBackend;

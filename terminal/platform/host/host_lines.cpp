@@ -22,6 +22,7 @@
 
 #include "terminal/platform/line_choice.h"
 #include "terminal/platform/serial_line.h"
+#include "terminal/platform/system_clock.h"
 #include "terminal/platform/telnet.h"
 
 namespace {
@@ -40,11 +41,9 @@ volatile int* volatile keptLineCells[MAX_KEPT_LINES] = {};
 static_assert(sizeof(sig_atomic_t) == sizeof(int), "the kept lines are written in a signal handler");
 std::string failures;
 
-uint64_t coarseMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
+// The PC's own clock source: a second clock read after a sleep would cost
+// the idle door a cold clock page at every tick.
+uint64_t coarseMs() { return systemMonotonicMs(); }
 
 bool lostPeer(int error) { return error == EIO || error == ECONNRESET || error == EPIPE || error == ENOTCONN; }
 

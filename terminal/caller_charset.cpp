@@ -67,12 +67,12 @@ int selectCallerCharset(const char* const words[], int count, const char* enviro
   return charsetNamed(environment, callerCharset) ? 0 : refuse("TALLYKIN_CHARSET", environment);
 }
 
-void sendCallerText(const char* text) {
-  if (callerCharset == CallerCharset::Cp437) {
-    sendString(text);
-    return;
-  }
-  // Converted in pieces: a text may be longer than any buffer here.
+namespace {
+
+// Converted in pieces: a text may be longer than any buffer here. Kept out of
+// line, so the CP437 path (every byte of a picture) is a test and a jump,
+// with no buffer to set up around the call.
+[[gnu::noinline]] void sendAsUtf8(const char* text) {
   char piece[256];
   size_t used = 0;
   for (const char* p = text; *p; ++p) {
@@ -86,6 +86,15 @@ void sendCallerText(const char* text) {
   if (used == 0) return;
   piece[used] = '\0';
   sendString(piece);
+}
+
+}  // namespace
+
+void sendCallerText(const char* text) {
+  if (callerCharset == CallerCharset::Cp437)
+    sendString(text);
+  else
+    sendAsUtf8(text);
 }
 
 void sendCallerChar(uint8_t byte) {

@@ -30,8 +30,9 @@
 // delivery point that services devices (every point on the virtual clock;
 // on the host every few dozen, and before the door idles), then move to the
 // line as fast as the line takes them: the driver meanwhile queues more, and
-// each THR-empty interrupt sends a whole burst. A driver polling LSR sees the
-// transmitter finish. A line that refuses (back-pressure) keeps THR-empty
+// each THR-empty interrupt sends a whole burst. A driver polling LSR, or
+// polling MSR with only an unchanged MCR written in between (a driver waiting
+// for room in its queue), sees the transmitter finish. A line that refuses (back-pressure) keeps THR-empty
 // back. Received bytes are taken from the line only at delivery points with
 // interrupts on, and only as many as the receive FIFO has room for, so a
 // flood from the caller can never keep an interrupt handler busy for ever.

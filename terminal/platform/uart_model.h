@@ -23,9 +23,20 @@ class UartModel {
   UartModel(UartKind kind, SerialLine* line, uint8_t irq) : kind_(kind), line_(line), irq_(irq) {}
 
   [[gnu::always_inline]] uint8_t read(uint16_t offset) {
-    if (offset == REG_LSR) return readLsr();
+    if (offset == REG_LSR) {
+      msrPolls_ = 0;
+      return readLsr();
+    }
     lsrPolls_ = 0;
     if (offset == REG_MSR) {
+      // Reading the modem status over and over (with the modem control
+      // written in between, unchanged) is a driver waiting for its output
+      // to drain: time passes for it, as for LSR polls.
+      if (msrPolls_ < 2) ++msrPolls_;
+      if (msrPolls_ > 1 && txCount_) {
+        pumpOut();
+        updateIrq();
+      }
       sampleLines(line_->currentModemLines());
       uint8_t value = static_cast<uint8_t>(lines_ | deltas_);
       if (deltas_) {
@@ -41,13 +52,17 @@ class UartModel {
         pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
         updateIrq();
       }
+      msrPolls_ = 0;
       return static_cast<uint8_t>(value | (fifoOn_ ? IIR_FIFO_ON : 0));
     }
+    msrPolls_ = 0;
     return readOther(offset);
   }
 
   [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
     lsrPolls_ = 0;
+    if (offset == REG_MCR && (value & MCR_BITS) == mcr_) return;  // nothing changes, and a wait goes on
+    msrPolls_ = 0;
     if (offset == REG_DATA && !(lcr_ & LCR_DLAB)) {
       // The byte waits in the FIFO until the line takes it at the next
       // service, as a real transmitter keeps a burst while it shifts the
@@ -62,8 +77,6 @@ class UartModel {
       if ((value & IER_THRE) && !(ier_ & IER_THRE) && txCount_ == 0) pending_ |= IER_THRE;
       ier_ = value & 0x0F;
       updateIrq();
-    } else if (offset == REG_MCR && (value & MCR_BITS) == mcr_) {
-      // Nothing changes: the lines, OUT2 and the interrupt output stay.
     } else {
       writeOther(offset, value);
     }
@@ -140,6 +153,7 @@ class UartModel {
   uint8_t fifoDepth_ = 1;  // 16 with the FIFO on
   uint8_t trigger_ = 1;
   uint8_t lsrPolls_ = 0;  // LSR reads in a row, up to 2
+  uint8_t msrPolls_ = 0;  // MSR reads with only unchanged MCR writes between, up to 2
   uint8_t lastReceived_ = 0;
   uint16_t divisor_ = 12;  // 9600 bps, as a BBS might have left it
   int rxHead_ = 0, rxCount_ = 0, txHead_ = 0, txCount_ = 0;

@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "terminal/platform/block_reader.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/pc.h"
+#include "terminal/platform/uart.h"
 #include "terminal/platform/video.h"
+#include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -137,6 +141,48 @@ TEST_F(Platform, betweenHostClockReadsRequestsAndCliStillActAtOnce) {
   }
   EXPECT_EQ(ticksSeen, 3);
   EXPECT_LE(clock.reads, 2u);
+}
+
+// On a host clock the transmitter keeps its bytes until the devices are
+// next serviced, unless the driver is plainly waiting for it: LSR read twice
+// in a row, or MSR read again with only the modem control (unchanged)
+// written in between. Anything else between the reads is the driver busy.
+TEST_F(Platform, aDriverPollingLsrOrMsrSeesTheTransmitterFinishOnAHostClock) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<char, uint8_t>> accesses;  // 'r' read / 'w' write, register
+    bool drained;
+  };
+  const Case cases[] = {
+      {"LSR twice", {{'r', 5}, {'r', 5}}, true},
+      {"MSR, MCR unchanged, MSR", {{'r', 6}, {'w', 4}, {'r', 6}}, true},
+      {"MSR twice", {{'r', 6}, {'r', 6}}, true},
+      {"LSR once", {{'r', 5}}, false},
+      {"LSR, scratch, LSR", {{'r', 5}, {'r', 7}, {'r', 5}}, false},
+      {"MSR, THR, MSR", {{'r', 6}, {'w', 0}, {'r', 6}}, false},
+      {"MSR, IER, MSR", {{'r', 6}, {'w', 1}, {'r', 6}}, false},
+      {"MSR, LSR", {{'r', 6}, {'r', 5}}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto costly = std::make_unique<CostlyClockPc>();
+    CostlyClockPc& line = *costly;
+    pc = std::move(costly);
+    setPcBackend(&line);
+    fitUart(0x3F8, 4, 1);
+    outb(0x3F8 + UART_FCR, 0x01);
+    outb(0x3F8 + UART_MCR, 0x0B);
+    deliveryPointAfterWait();  // the devices were serviced: the next service is far off
+    for (char c : std::string("abc")) outb(0x3F8 + UART_DATA, static_cast<uint8_t>(c));
+    for (auto [kind, reg] : k.accesses) {
+      if (kind == 'r')
+        inb(static_cast<uint16_t>(0x3F8 + reg));
+      else
+        outb(static_cast<uint16_t>(0x3F8 + reg), reg == UART_MCR ? 0x0B : reg == UART_IER ? 0x01 : 'd');
+    }
+    std::string sent = line.takeCallerBytes();
+    EXPECT_EQ(sent.substr(0, 3), k.drained ? "abc" : "");
+  }
 }
 
 // Function 06h on rectangles of the whole width (the window) and of part of

@@ -1,0 +1,130 @@
+// The remote half of output alone: sendString of a 64 KB ANSI text through
+// the serial driver, the UART model and its interrupts, onto a line that
+// takes every byte at once (appended to a batch, as a host line does, but
+// never written). The machine runs on the host's clock, as the door does, so
+// delivery points read the clock every POINTS_PER_CLOCK_READ points.
+//
+// Prints the best and median nanoseconds per byte over the rounds, and the
+// serial interrupts and port accesses per byte.
+//
+// Usage: serial_bench [rounds]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/measure.h"
+#include "terminal/platform/pc.h"
+#include "terminal/platform/serial_line.h"
+#include "terminal/platform/system_clock.h"
+#include "terminal/port.h"
+#include "terminal/serial.h"
+#include "terminal/session_flags.h"
+
+namespace {
+
+constexpr size_t TEXT = 64 * 1024;
+constexpr size_t BATCH = 16384;
+
+class SinkLine : public SerialLine {
+ public:
+  SinkLine() { keepModemLines(LINE_CTS | LINE_DSR | LINE_DCD); }
+  int receive(uint8_t*, int) override { return 0; }
+  int transmitRoom() override {
+    if (batch.size() >= BATCH) {
+      sent += batch.size();
+      batch.clear();
+    }
+    return static_cast<int>(BATCH - batch.size());
+  }
+  void transmit(const uint8_t* bytes, int count) override {
+    batch.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  }
+  void flush() override {
+    sent += batch.size();
+    batch.clear();
+  }
+  uint8_t modemLines() override { return LINE_CTS | LINE_DSR | LINE_DCD; }
+  void setModemControl(bool, bool) override {}
+  bool inputWaiting() override { return false; }
+  std::string batch;
+  size_t sent = 0;
+};
+
+class HostClockPc : public PcBackend {
+ public:
+  uint64_t monotonicMs() override { return systemMonotonicMs(); }
+  void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
+  bool readKey(uint16_t&) override { return false; }
+  void idle(uint64_t) override {}
+  void present(const VideoGrid&) override {}
+  bool takeBreak() override { return false; }
+  SerialLine* serialLineFor(int) override { return &line; }
+  SinkLine line;
+};
+
+// The interrupt handler, counted on its way in.
+InterruptHandler driverHandler = nullptr;
+uint64_t interrupts = 0;
+void countingHandler(Regs& r) {
+  ++interrupts;
+  driverHandler(r);
+}
+
+std::string ansiText(size_t bytes) {
+  std::string out;
+  unsigned seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  while (out.size() < bytes) {
+    out += "\x1b[" + std::to_string(1 + next() % 22) + ";1H";
+    for (int column = 0; column < 79 && out.size() < bytes;) {
+      out += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
+      int run = 1 + static_cast<int>(next() % 8);
+      for (int i = 0; i < run && column < 79; ++i, ++column) out += static_cast<char>("\xB0\xB1\xB2\xDB\xDC\xDF  ab"[next() % 10]);
+    }
+  }
+  out.resize(bytes);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
+  HostClockPc host;
+  setPcBackend(&host);
+  resetPc();
+  callerTerminal.localMode = false;
+  serialPort.comPort = 1;
+  if (takeOverUart() != 1) {
+    std::fprintf(stderr, "serial_bench: the port did not come up\n");
+    return 1;
+  }
+  driverHandler = getVector(serialPort.irqVector);
+  setVector(serialPort.irqVector, countingHandler);
+  std::string text = ansiText(TEXT);
+  // The driver sends a line at a time, as the output layer hands it over.
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size(); at += 80) lines.push_back(text.substr(at, 80));
+  std::vector<double> ns;
+  for (int r = 0; r < rounds; ++r) {
+    interrupts = 0;
+    double start = nowMs();
+    for (const std::string& l : lines) sendString(l.c_str());
+    settleDevices();
+    ns.push_back((nowMs() - start) * 1e6 / TEXT);
+  }
+  host.line.flush();
+  if (host.line.sent != TEXT * static_cast<size_t>(rounds)) {
+    std::fprintf(stderr, "serial_bench: %zu bytes reached the line, not %zu\n", host.line.sent,
+                 TEXT * static_cast<size_t>(rounds));
+    return 1;
+  }
+  double best = *std::min_element(ns.begin(), ns.end());
+  std::printf("sendString of 64 KB to a line that takes all: %.1f ns per byte best, %.1f median; "
+              "%.1f bytes per serial interrupt\n",
+              best, median(ns), static_cast<double>(TEXT) / static_cast<double>(interrupts));
+  setVector(serialPort.irqVector, driverHandler);
+  setPcBackend(nullptr);
+  return 0;
+}

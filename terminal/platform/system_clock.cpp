@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "terminal/platform/idle_path.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #define TALLYKIN_COUNTER_CLOCK 1
@@ -64,7 +66,7 @@ struct Anchor {
 class CounterClock {
  public:
   // Nanoseconds on the monotonic clock, and the wall clock's offset from it.
-  uint64_t monotonicNs(int64_t* wallOffset) {
+  IDLE_PATH uint64_t monotonicNs(int64_t* wallOffset) {
     if (!decided_) {
       usable_ = counterUsable();
       decided_ = true;
@@ -119,11 +121,11 @@ class CounterClock {
 
 CounterClock counterClock;
 
-uint64_t monotonicNs(int64_t* wallOffset) { return counterClock.monotonicNs(wallOffset); }
+IDLE_PATH uint64_t monotonicNs(int64_t* wallOffset) { return counterClock.monotonicNs(wallOffset); }
 
 #else
 
-uint64_t monotonicNs(int64_t* wallOffset) {
+IDLE_PATH uint64_t monotonicNs(int64_t* wallOffset) {
   uint64_t now = kernelNs(CLOCK_MONOTONIC);
   if (wallOffset) *wallOffset = static_cast<int64_t>(kernelNs(CLOCK_REALTIME) - now);
   return now;
@@ -135,7 +137,7 @@ uint64_t lastMs = 0;
 
 }  // namespace
 
-uint64_t systemMonotonicMs() {
+IDLE_PATH uint64_t systemMonotonicMs() {
   uint64_t ms = monotonicNs(nullptr) / NS_PER_MS;
   // A new anchor may put the time a little behind what the counter gave.
   if (ms < lastMs) return lastMs;
@@ -143,7 +145,7 @@ uint64_t systemMonotonicMs() {
   return ms;
 }
 
-void systemWallClock(DosDate& date, DosTime& time) {
+IDLE_PATH void systemWallClock(DosDate& date, DosTime& time) {
   // Every wait loop asks for the time of day on every turn; the local time
   // is worked out once per second of the system clock, not once per ask.
   static time_t cachedSecond = -1;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
 #include "terminal/output.h"
@@ -35,7 +36,7 @@ int16_t remoteNulPending;
 char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -> ";
 TurnCheck turnCheck;
 
-int localKeyPoll() {
+IDLE_PATH int localKeyPoll() {
   extendedPending = 0;
   Regs r;
   r.ax = 0x0100;
@@ -67,7 +68,7 @@ int localKeyPoll() {
 
 uint16_t pollLocalKey() { return localKeyPoll() ? lastLocalKey : 0; }
 
-uint16_t pollRemoteKey() {
+IDLE_PATH uint16_t pollRemoteKey() {
   if (!callerByteWaiting()) return 0;
   keySource = 2;
   uint8_t byte;
@@ -85,7 +86,7 @@ uint16_t pollRemoteKey() {
   return ENTER;
 }
 
-uint16_t pollKey() {
+IDLE_PATH uint16_t pollKey() {
   if (turnCheck) turnCheck();
   if (minuteFlag && statusRedrawHook) statusRedrawHook();
   keySource = 0;
@@ -96,9 +97,9 @@ uint16_t pollKey() {
   return pollRemoteKey();
 }
 
-int keyIs(uint16_t key) { return pollKey() == key ? 1 : 0; }
+IDLE_PATH int keyIs(uint16_t key) { return pollKey() == key ? 1 : 0; }
 
-uint16_t waitAnyKey() {
+IDLE_PATH uint16_t waitAnyKey() {
   for (;;) {
     if (sessionEnded) return 1;
     uint16_t key = pollKey();
@@ -106,7 +107,7 @@ uint16_t waitAnyKey() {
   }
 }
 
-void waitEnter() {
+IDLE_PATH void waitEnter() {
   printText(ENTER_PROMPT);
   while (!keyIs(ENTER) && !sessionEnded) {
   }
@@ -119,7 +120,7 @@ void waitEnter() {
   }
 }
 
-void readLine(char* buffer, int16_t max) {
+IDLE_PATH void readLine(char* buffer, int16_t max) {
   if (max < 0) max = 0;
   std::memset(buffer, 0, static_cast<size_t>(max) + 1);
   int16_t count = 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/console.h"
 #include "terminal/fossil.h"
@@ -197,7 +198,7 @@ void openPort(int16_t comPort) {
   serialPort.hooksInstalled = 1;
 }
 
-int modemStatus() {
+IDLE_PATH int modemStatus() {
   uint8_t msr;
   if (serialPort.useFossil) {
     msr = static_cast<uint8_t>(fossilCall(0x03));
@@ -217,7 +218,7 @@ int modemStatus() {
   return dcd ? 1 : 3;
 }
 
-int carrierPresent() {
+IDLE_PATH int carrierPresent() {
   if (serialPort.useFossil) return (fossilCall(0x03) & MSR_DCD) ? 1 : 0;
   return (inb(reg(UART_MSR)) & MSR_DCD) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Serial queues and the UART's interrupt handler.
 #include "terminal/serial.h"
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/fossil.h"
 #include "terminal/input.h"
@@ -265,7 +266,7 @@ void sendString(const char* text) {
   serialPort.ctrlKReceived = 0;
 }
 
-int receiveCount() {
+IDLE_PATH int receiveCount() {
   if (remoteIdle()) return 0;
   if (serialPort.useFossil) return static_cast<uint16_t>(fossilCall(0x0C) + 1);
   return receiveQueue.count;

@@ -1,6 +1,7 @@
 // Tick watchdog.
 #include "terminal/tick_watchdog.h"
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/interrupt_guard.h"
 #include "terminal/platform/pc.h"
@@ -22,7 +23,7 @@ InterruptHandler previousTimer = nullptr;
 // SIGTERM): the line is lost now, not after ten samples, and the modem
 // sequence of a hang-up is skipped, since the host may kill the door within a
 // quarter of a second.
-void takeHostHangUp() {
+IDLE_PATH void takeHostHangUp() {
   if (callerTerminal.localMode || !serialPort.portActive || remoteOff) return;
   if (!pcBackend().lineHangUpSignalled()) return;
   hangUpOnCarrierLoss = 0;
@@ -31,7 +32,7 @@ void takeHostHangUp() {
   sessionEnded = 1;
 }
 
-void sampleCarrier() {
+IDLE_PATH void sampleCarrier() {
   if (callerTerminal.localMode || !serialPort.portActive) return;
   if (--tickWatchdog.carrierCountdown != 0) return;
   tickWatchdog.carrierCountdown = CARRIER_RELOAD;
@@ -78,7 +79,7 @@ void resetInactivity() {
   tickWatchdog.idleMinutes = 0;
 }
 
-void tickHandler(Regs& regs) {
+IDLE_PATH void tickHandler(Regs& regs) {
   disableInterrupts();
   if (!tickWatchdog.watchdogBusy) {
     tickWatchdog.watchdogBusy = 1;

@@ -1,6 +1,7 @@
 // Date, time and delays over the backend's clocks.
 #include "terminal/platform/clock.h"
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/video.h"
 
@@ -11,7 +12,7 @@ DosDate dosGetDate() {
   return d;
 }
 
-DosTime dosGetTime() {
+IDLE_PATH DosTime dosGetTime() {
   DosDate d;
   DosTime t;
   pcBackend().wallClock(d, t);

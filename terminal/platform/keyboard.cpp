@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/platform/video.h"
 
 namespace {
@@ -12,18 +13,18 @@ constexpr int TYPE_AHEAD = 15;  // the BIOS ring of 16 words keeps one free
 uint16_t typeAhead[TYPE_AHEAD];
 int typeAheadCount = 0;
 
-void pullBackendKeys() {
+IDLE_PATH void pullBackendKeys() {
   uint16_t key;
   while (typeAheadCount < TYPE_AHEAD && pcBackend().readKey(key)) typeAhead[typeAheadCount++] = key;
 }
 
-bool keyWaiting() {
+IDLE_PATH bool keyWaiting() {
   pullBackendKeys();
   return typeAheadCount > 0;
 }
 
 // No key: show the screen, sleep until input or the next tick, take what is due.
-void idleOnce() {
+IDLE_PATH void idleOnce() {
   presentScreen();
   pcBackend().idle(nextTickDueMs());
   deliveryPointAfterWait();
@@ -39,7 +40,7 @@ uint16_t altKey(char letter) {
   return 0;
 }
 
-void biosKeyboardService(Regs& r) {
+IDLE_PATH void biosKeyboardService(Regs& r) {
   switch (r.ah()) {
     case 0x01:
       if (!keyWaiting()) {

@@ -8,6 +8,7 @@
 
 #include "terminal/platform/ansi_console.h"
 #include "terminal/platform/clock.h"
+#include "terminal/platform/idle_path.h"
 #include "terminal/platform/system_clock.h"
 #include "terminal/platform/dos.h"
 #include "terminal/platform/fossil_driver.h"
@@ -70,13 +71,13 @@ uint32_t pointsUntilClockRead = 0;
 bool& cheapClock = pc_detail::everyPointFull;
 
 // The countdown back from the inline path, so that the full one sees it.
-void leaveQuiet() {
+IDLE_PATH void leaveQuiet() {
   pointsUntilClockRead += pc_detail::quietPoints + pc_detail::heldQuietPoints;
   pc_detail::quietPoints = 0;
   pc_detail::heldQuietPoints = 0;
 }
 
-void enterQuietIfAllowed() {
+IDLE_PATH void enterQuietIfAllowed() {
   if (!cheapClock && interruptFlag && !delivering && !pic.request && pointsUntilClockRead > 0) {
     pc_detail::quietPoints += pointsUntilClockRead;
     pointsUntilClockRead = 0;
@@ -92,10 +93,10 @@ void mapPorts() {
   if (!overPic && end <= 0x10000) pc_detail::firstCard = pc_detail::FirstCard{d.device, d.uart, d.base, d.count};
 }
 
-void ignoreInterrupt(Regs&) {}
+IDLE_PATH void ignoreInterrupt(Regs&) {}
 
 // BIOS timer handler: count the tick, let the user tick hook run, EOI.
-void biosTimerHandler(Regs&) {
+IDLE_PATH void biosTimerHandler(Regs&) {
   ++biosTicks;
   Regs r;
   int86(VEC_USER_TICK, r);
@@ -120,16 +121,16 @@ struct VectorTableInit {
 } vectorTableInit;
 
 // Rounded up, so that at the returned millisecond the tick is due.
-uint64_t tickDueMs(uint64_t n) { return tickBaseMs + (n * TICK_DIVISOR * 1000 + PIT_HZ - 1) / PIT_HZ; }
+IDLE_PATH uint64_t tickDueMs(uint64_t n) { return tickBaseMs + (n * TICK_DIVISOR * 1000 + PIT_HZ - 1) / PIT_HZ; }
 
-uint64_t ticksDueNow() {
+IDLE_PATH uint64_t ticksDueNow() {
   uint64_t now = backend->monotonicMs();
   if (now < tickBaseMs) return 0;
   return (now - tickBaseMs) * PIT_HZ / (TICK_DIVISOR * 1000);
 }
 
 // The highest-priority IRQ that may be taken now, or -1.
-int nextIrq() {
+IDLE_PATH int nextIrq() {
   uint8_t ready = static_cast<uint8_t>(pic.request & ~pic.mask);
   for (int irq = 0; irq < 8; ++irq) {
     uint8_t bit = static_cast<uint8_t>(1u << irq);
@@ -140,7 +141,7 @@ int nextIrq() {
   return -1;
 }
 
-void deliverIrqs() {
+IDLE_PATH void deliverIrqs() {
   int irq;
   while (interruptFlag && (irq = nextIrq()) >= 0) {
     uint8_t bit = static_cast<uint8_t>(1u << irq);
@@ -165,7 +166,7 @@ InterruptHandler vectors[256];
 FirstCard firstCard = {nullptr, nullptr, 0, 0};
 }  // namespace pc_detail
 
-PcBackend& pcBackend() { return *backend; }
+IDLE_PATH PcBackend& pcBackend() { return *backend; }
 
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
@@ -193,7 +194,7 @@ uint8_t pc_detail::inbOther(uint16_t port) {
   return 0xFF;
 }
 
-void pc_detail::outbOther(uint16_t port, uint8_t value) {
+IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;
   } else if (port == PIC_COMMAND) {
@@ -228,17 +229,17 @@ void detachIoDevice(IoDevice* device) {
   mapPorts();
 }
 
-void raiseIrq(int irq) {
+IDLE_PATH void raiseIrq(int irq) {
   if (irq < 0 || irq >= 8) return;
   leaveQuiet();
   pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
 }
 
-uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
+IDLE_PATH uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
 namespace {
 
-void deliveryPointWork() {
+IDLE_PATH void deliveryPointWork() {
   if (cheapClock && !devices.empty())
     for (const AttachedDevice& d : devices) d.device->serviceOutput();
   if (!interruptFlag || delivering || pointsUntilClockRead > 0) {
@@ -273,13 +274,13 @@ void deliveryPointWork() {
 
 }  // namespace
 
-void pc_detail::deliveryPointFull() {
+IDLE_PATH void pc_detail::deliveryPointFull() {
   leaveQuiet();
   deliveryPointWork();
   enterQuietIfAllowed();
 }
 
-void settleDevices() {
+IDLE_PATH void settleDevices() {
   constexpr int MAX_ROUNDS = 512;  // a full transmit ring in 15-byte bursts, with room
   for (int round = 0; round < MAX_ROUNDS; ++round) {
     bool pending = false;
@@ -296,7 +297,7 @@ void settleDevices() {
   }
 }
 
-void deliveryPointAfterWait() {
+IDLE_PATH void deliveryPointAfterWait() {
   leaveQuiet();
   pointsUntilClockRead = 0;
   deliveryPoint();

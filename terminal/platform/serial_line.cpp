@@ -1,9 +1,11 @@
 // The line in use.
 #include "terminal/platform/serial_line.h"
 
+#include "terminal/platform/idle_path.h"
+
 namespace {
 SerialLine* inUse = nullptr;
 }
 
-SerialLine* lineInUse() { return inUse; }
+IDLE_PATH SerialLine* lineInUse() { return inUse; }
 void setLineInUse(SerialLine* line) { inUse = line; }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/serial_line.h"
 #include "terminal/platform/uart_model.h"
@@ -35,13 +36,13 @@ class Uart final : public IoDevice, public UartModel {
   uint8_t read(uint16_t offset) override { return UartModel::read(offset); }
   void write(uint16_t offset, uint8_t value) override { UartModel::write(offset, value); }
 
-  bool outputPending() override { return txCount_ > 0; }
+  IDLE_PATH bool outputPending() override { return txCount_ > 0; }
   void serviceOutput() override {
     pumpOut();
     updateIrq();
   }
 
-  void service() override {
+  IDLE_PATH void service() override {
     pumpOut();
     pumpIn();
     // The line's own look (a host connection notices a hang-up signal here),
@@ -51,7 +52,7 @@ class Uart final : public IoDevice, public UartModel {
   }
 
  private:
-  void pumpIn() {
+  IDLE_PATH void pumpIn() {
     int room = fifoDepth_ - rxCount_;
     if (room <= 0) return;
     uint8_t chunk[FIFO_SIZE];
@@ -157,7 +158,7 @@ void UartModel::linesChanged(uint8_t now) {
   if (deltas_) pending_ |= IER_MSR;  // the caller updates the output
 }
 
-void UartModel::pumpOut() {
+IDLE_PATH void UartModel::pumpOut() {
   if (txCount_ == 0) return;
   while (txCount_ > 0) {
     int room = line_->transmitRoom();

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "terminal/platform/idle_path.h"
+
 VideoGrid videoGrid;
 
 void VideoGrid::clear(uint8_t attribute) {
@@ -140,7 +142,7 @@ void resetVideo() {
   videoGrid.clear(0x07);
 }
 
-void presentScreen() {
+IDLE_PATH void presentScreen() {
   if (!videoGrid.dirty) return;
   videoGrid.dirty = false;
   pcBackend().present(videoGrid);

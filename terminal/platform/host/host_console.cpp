@@ -21,6 +21,7 @@
 #include "terminal/platform/host/host_glyphs.h"
 #include "terminal/platform/host/host_keys.h"
 #include "terminal/platform/host/screen_writer.h"
+#include "terminal/platform/idle_path.h"
 #include "terminal/platform/system_clock.h"
 
 #include "terminal/platform/cp437.h"
@@ -144,7 +145,7 @@ void addTerminalKeys() {
 
 }  // namespace
 
-void takeHostResize() {
+IDLE_PATH void takeHostResize() {
   if (!resizePending || !cursesActive) return;
   resizePending = 0;
   winsize size;
@@ -255,7 +256,7 @@ void stopHostConsole() {
   setFullScreenActive(false);
 }
 
-bool hostConsoleActive() { return cursesActive; }
+IDLE_PATH bool hostConsoleActive() { return cursesActive; }
 
 namespace {
 

@@ -20,8 +20,10 @@
 #include <memory>
 #include <string>
 
+#include "terminal/platform/idle_path.h"
 #include "terminal/platform/line_choice.h"
 #include "terminal/platform/serial_line.h"
+#include "terminal/platform/system_clock.h"
 #include "terminal/platform/telnet.h"
 
 namespace {
@@ -40,11 +42,9 @@ volatile int* volatile keptLineCells[MAX_KEPT_LINES] = {};
 static_assert(sizeof(sig_atomic_t) == sizeof(int), "the kept lines are written in a signal handler");
 std::string failures;
 
-uint64_t coarseMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
+// The PC's own clock source: a second clock read after a sleep would cost
+// the idle door a cold clock page at every tick.
+IDLE_PATH uint64_t coarseMs() { return systemMonotonicMs(); }
 
 bool lostPeer(int error) { return error == EIO || error == ECONNRESET || error == EPIPE || error == ENOTCONN; }
 
@@ -76,7 +76,7 @@ class DescriptorLine : public SerialLine {
 
   ~DescriptorLine() override { release(); }
 
-  int receive(uint8_t* bytes, int max) override {
+  IDLE_PATH int receive(uint8_t* bytes, int max) override {
     if (gone_ || released_ || max <= 0) return 0;
     uint64_t now = coarseMs();
     if (!batch_.empty() && now - batchSince_ >= FLUSH_AFTER_MS) flush();
@@ -114,7 +114,7 @@ class DescriptorLine : public SerialLine {
     batch_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
   }
 
-  void flush() override {
+  IDLE_PATH void flush() override {
     while (!batch_.empty() && !gone_) {
       ssize_t n = write(out_, batch_.data(), batch_.size());
       if (n > 0) {
@@ -127,11 +127,11 @@ class DescriptorLine : public SerialLine {
     }
   }
 
-  int pollDescriptor() override { return (gone_ || released_) ? -1 : in_; }
+  IDLE_PATH int pollDescriptor() override { return (gone_ || released_) ? -1 : in_; }
   // Output the descriptor would not take yet wakes the door as soon as it
   // can, rather than at the next tick.
-  short pollEvents() override { return static_cast<short>(POLLIN | (!batch_.empty() && out_ == in_ ? POLLOUT : 0)); }
-  void polled(short revents) override {
+  IDLE_PATH short pollEvents() override { return static_cast<short>(POLLIN | (!batch_.empty() && out_ == in_ ? POLLOUT : 0)); }
+  IDLE_PATH void polled(short revents) override {
     if (revents & POLLOUT) flush();
     if (revents & (POLLIN | POLLHUP | POLLERR))
       readable_ = true;
@@ -142,7 +142,7 @@ class DescriptorLine : public SerialLine {
     // buffered has been read.
     if (revents & (POLLHUP | POLLERR)) hangUpSeen_ = true;
   }
-  bool inputWaiting() override { return readable_; }
+  IDLE_PATH bool inputWaiting() override { return readable_; }
 
   void release() override {
     if (released_) return;
@@ -194,7 +194,7 @@ class SerialDeviceLine : public DescriptorLine {
  public:
   explicit SerialDeviceLine(int fd) : DescriptorLine(fd, fd, true) {}
 
-  uint8_t modemLines() override {
+  IDLE_PATH uint8_t modemLines() override {
     if (released_) return 0;
     if (hangUpSignal) return static_cast<uint8_t>(lines_ & ~LINE_DCD);
     uint64_t now = coarseMs();
@@ -249,7 +249,7 @@ class ConnectionLine : public DescriptorLine {
       if (cell == keptModemLinesCell()) cell = nullptr;
   }
 
-  uint8_t modemLines() override {
+  IDLE_PATH uint8_t modemLines() override {
     if (hangUpSignal && !gone_) peerGone();
     return static_cast<uint8_t>(LINE_CTS | LINE_DSR | ((gone_ || released_) ? 0 : LINE_DCD));
   }
@@ -290,7 +290,7 @@ class TelnetConnectionLine : public ConnectionLine {
 
   // What the filter hands on is never more than was read, so reading at
   // most `max` bytes keeps within what the UART has room for.
-  int receive(uint8_t* bytes, int max) override {
+  IDLE_PATH int receive(uint8_t* bytes, int max) override {
     int n = ConnectionLine::receive(bytes, max);
     if (n <= 0) return n;
     data_.clear();
@@ -421,4 +421,4 @@ void hostLinesHangUp() {
     if (cell) *cell = *cell & ~LINE_DCD;
 }
 bool hostLinesTakeHangUp() { return linesInUse > 0; }
-bool hostLinesHangUpSignalled() { return hangUpSignal != 0; }
+IDLE_PATH bool hostLinesHangUpSignalled() { return hangUpSignal != 0; }

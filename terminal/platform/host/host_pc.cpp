@@ -13,6 +13,7 @@
 #include "terminal/platform/host/host_lines.h"
 #include "terminal/platform/host/host_signals.h"
 #include "terminal/platform/host/host_wait.h"
+#include "terminal/platform/idle_path.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/serial_line.h"
 #include "terminal/platform/system_clock.h"
@@ -33,13 +34,13 @@ void restoreHost() {
 
 class HostBackend : public PcBackend {
  public:
-  uint64_t monotonicMs() override { return systemMonotonicMs(); }
-  void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
+  IDLE_PATH uint64_t monotonicMs() override { return systemMonotonicMs(); }
+  IDLE_PATH void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
   // The terminal is asked for a key only when one may be there: after the
   // idle wait saw the keyboard ready or was cut short, or while the last ask
   // gave a key or holds part of one. A door waiting at a prompt then makes one poll per tick and
   // nothing else, instead of a zero-timeout poll before and after each wait.
-  bool readKey(uint16_t& key) override {
+  IDLE_PATH bool readKey(uint16_t& key) override {
     takeHostResize();  // a resize may come while no key is expected
     if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
@@ -48,7 +49,7 @@ class HostBackend : public PcBackend {
     keysMayWait_ = hostKeyPartial();
     return false;
   }
-  void idle(uint64_t untilMs) override {
+  IDLE_PATH void idle(uint64_t untilMs) override {
     SerialLine* line = lineInUse();
     if (line) {
       settleDevices();
@@ -83,12 +84,12 @@ class HostBackend : public PcBackend {
     if (ready < 0 || (watchKeys && fds[0].revents != 0)) keysMayWait_ = true;
     if (lineSlot >= 0) line->polled(ready > 0 ? fds[lineSlot].revents : 0);
   }
-  void present(const VideoGrid& grid) override { drawGrid(grid); }
-  bool takeBreak() override {
+  IDLE_PATH void present(const VideoGrid& grid) override { drawGrid(grid); }
+  IDLE_PATH bool takeBreak() override {
     return takeBreakRequest();
   }
   SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
-  bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
+  IDLE_PATH bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
   bool runProgram(const char* path) override { return runOnHostTerminal(path); }
 
  private:

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "terminal/platform/host/host_lines.h"
+#include "terminal/platform/idle_path.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ void installHostSignals() {
   for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) sigaction(s, &fatal, nullptr);
 }
 
-bool breakPending() { return breakRequested != 0; }
+IDLE_PATH bool breakPending() { return breakRequested != 0; }
 
-bool takeBreakRequest() {
+IDLE_PATH bool takeBreakRequest() {
   if (!breakRequested) return false;
   breakRequested = 0;
   return true;

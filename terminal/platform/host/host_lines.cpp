@@ -31,6 +31,7 @@ namespace {
 constexpr size_t BATCH_SIZE = 16384;
 constexpr uint64_t FLUSH_AFTER_MS = 5;
 constexpr uint64_t LOOK_EVERY_MS = 1;
+constexpr int CALLS_PER_CLOCK_LOOK = 8;
 constexpr int RELEASE_FLUSH_MS = 2000;
 
 volatile sig_atomic_t hangUpSignal = 0;
@@ -78,6 +79,11 @@ class DescriptorLine : public SerialLine {
 
   IDLE_PATH int receive(uint8_t* bytes, int max) override {
     if (gone_ || released_ || max <= 0) return 0;
+    // Unless input is known to wait, the clock is looked at on every few
+    // calls only: the UART calls at every service, microseconds apart while
+    // the door is busy, and a clock read costs more than the rest of a call.
+    if (!readable_ && ++callsSinceClock_ < CALLS_PER_CLOCK_LOOK) return 0;
+    callsSinceClock_ = 0;
     uint64_t now = coarseMs();
     if (!batch_.empty() && now - batchSince_ >= FLUSH_AFTER_MS) flush();
     if (!readable_ && now - lastLook_ < LOOK_EVERY_MS) return 0;
@@ -188,6 +194,7 @@ class DescriptorLine : public SerialLine {
   std::string batch_;
   uint64_t batchSince_ = 0;
   uint64_t lastLook_ = 0;
+  int callsSinceClock_ = 0;
 };
 
 class SerialDeviceLine : public DescriptorLine {

@@ -28,7 +28,7 @@ void setIer(uint8_t value) {
 }
 
 // IER 0 then 0Bh: a fresh edge for a transmitter that is already empty.
-void armTransmitter() {
+[[gnu::always_inline]] inline void armTransmitter() {
   serialPort.ierShadow = IER_TRANSMIT;
   outb(reg(UART_IER), 0);
   outb(reg(UART_IER), IER_TRANSMIT);
@@ -100,7 +100,7 @@ void receiveByte(uint8_t& lsr) {
 }
 
 // The ring takes the byte (1) or refuses it (0).
-int enqueueByte(uint8_t byte) {
+[[gnu::always_inline]] inline int enqueueByte(uint8_t byte) {
   TransmitQueue& q = transmitQueue;
   bool wrapBlocked = q.head == TX_MASK && q.tail < TX_MASK && q.count != 0;
   // The ring is also full when every slot but the one kept for a

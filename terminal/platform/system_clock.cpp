@@ -76,11 +76,21 @@ class CounterClock {
       if (wallOffset) *wallOffset = static_cast<int64_t>(kernelNs(CLOCK_REALTIME) - now);
       return now;
     }
+    if (nsPerCount_ <= 0) {
+      // No rate measured yet (the first quarter second): the kernel's clock,
+      // with anchors taken only at the start and once the span is long
+      // enough. Anchoring at every read would cost three reads for one, and
+      // a busy door reads the clock several thousand times a second.
+      uint64_t now = kernelNs(CLOCK_MONOTONIC);
+      if (!rateFrom_.counter || now >= rateFrom_.monotonicNs + MIN_RATE_SPAN_NS) reanchor();
+      if (wallOffset) *wallOffset = static_cast<int64_t>(kernelNs(CLOCK_REALTIME) - now);
+      return now;
+    }
     uint64_t counter = __rdtsc();
     uint64_t elapsed = counter - anchor_.counter;
     // A counter that went back (it should not) or ran past the span: the
     // kernel is asked again.
-    if (nsPerCount_ <= 0 || counter < anchor_.counter || elapsed > anchorSpanCounts_) {
+    if (counter < anchor_.counter || elapsed > anchorSpanCounts_) {
       reanchor();
       if (wallOffset) *wallOffset = anchor_.wallMinusMonotonicNs;
       return anchor_.monotonicNs;

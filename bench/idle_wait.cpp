@@ -1,38 +1,22 @@
 // How much CPU the door uses while it waits for a key, and how soon it sees
 // one. Runs the real program on a pseudo-terminal over a copy of the demo
-// directory, lets it wait at its first prompt, reads its CPU time from
-// /proc, then presses Enter and times the first answer on the screen.
+// directory, lets it wait at its first prompt, reads its CPU time and
+// wake-ups from /proc (schedstat: nanoseconds on a core, finer than the
+// 10 ms of utime), then presses Enter and times the first answer on the screen.
 //
 //   idle_wait <tallykin binary> <demo directory> [seconds]
-#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/measure.h"
 #include "terminal/platform/host/pty_child.h"
 
 namespace fs = std::filesystem;
-
-static double cpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t close = all.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(all.substr(close + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoul(field);
-    if (i == 15) stime = std::stoul(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 static double nowSeconds() {
   timespec ts;
@@ -58,11 +42,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   door.drain(300);
-  double cpu0 = cpuSeconds(door.pid()), t0 = nowSeconds();
+  IdleSample idle0 = idleSample(door.pid());
+  double t0 = nowSeconds();
   door.drain(static_cast<int>(seconds * 1000));
-  double cpu1 = cpuSeconds(door.pid()), t1 = nowSeconds();
-  std::printf("idle at a prompt: %.2f s of CPU in %.1f s = %.3f%% of one core\n", cpu1 - cpu0, t1 - t0,
-              100.0 * (cpu1 - cpu0) / (t1 - t0));
+  IdleUse use = idleUse(idle0, idleSample(door.pid()), nowSeconds() - t0);
+  std::printf("idle at a prompt: %.4f%% of one core over %.1f s, %.1f wake-ups/s, %.1f us per wake-up\n",
+              use.percentOfCore, seconds, use.wakesPerSecond, use.usPerWake);
 
   size_t before = door.output().size();
   double sent = nowSeconds();

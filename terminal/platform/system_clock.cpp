@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,11 @@ constexpr uint64_t NS_PER_S = 1000000000;
 // parts per million of it).
 constexpr uint64_t ANCHOR_SPAN_NS = NS_PER_S;
 constexpr uint64_t MIN_RATE_SPAN_NS = NS_PER_S / 4;
+// A kernel clock read between two counter reads takes well under this many
+// counts (microseconds at any rate the counter runs) unless the process was
+// preempted in between.
+constexpr int ANCHOR_TRIES = 4;
+constexpr uint64_t TIGHT_ANCHOR_COUNTS = 20000;
 
 uint64_t kernelNs(clockid_t clock) {
   timespec ts;
@@ -103,12 +109,24 @@ class CounterClock {
   void reanchor() {
     Anchor next;
     // The kernel's read between two counter reads: its moment is taken as
-    // their middle.
-    uint64_t before = __rdtsc();
-    next.monotonicNs = kernelNs(CLOCK_MONOTONIC);
-    uint64_t after = __rdtsc();
+    // their middle. A process preempted between them would take a moment
+    // off by the preemption and measure the next rate wrong by as much, so
+    // the tightest of a few tries is kept.
+    uint64_t tightest = UINT64_MAX;
+    for (int attempt = 0; attempt < ANCHOR_TRIES && tightest > TIGHT_ANCHOR_COUNTS; ++attempt) {
+      uint64_t before = __rdtsc();
+      uint64_t monotonic = kernelNs(CLOCK_MONOTONIC);
+      uint64_t after = __rdtsc();
+      if (after < before || after - before >= tightest) continue;
+      tightest = after - before;
+      next.monotonicNs = monotonic;
+      next.counter = before + (after - before) / 2;
+    }
+    if (tightest == UINT64_MAX) {  // the counter went back at every try
+      next.monotonicNs = kernelNs(CLOCK_MONOTONIC);
+      next.counter = __rdtsc();
+    }
     next.wallMinusMonotonicNs = static_cast<int64_t>(kernelNs(CLOCK_REALTIME) - next.monotonicNs);
-    next.counter = before + (after - before) / 2;
     if (!rateFrom_.counter) rateFrom_ = next;
     if (next.counter > rateFrom_.counter && next.monotonicNs >= rateFrom_.monotonicNs + MIN_RATE_SPAN_NS) {
       // The rate over the last span, so that it follows the kernel's clock

@@ -38,7 +38,13 @@ std::vector<Lock> findLocks() {
   return locks;
 }
 
-int64_t ageOf(const struct stat& info, time_t now) { return static_cast<int64_t>(now) - static_cast<int64_t>(info.st_mtime); }
+// A lock's time can run a little ahead of time(): the kernel may stamp a
+// file from a finer clock than the one time() reads, and another node on a
+// shared directory has a clock of its own. Such a lock is fresh, not of a
+// negative age.
+int64_t ageOf(const struct stat& info, time_t now) {
+  return std::max<int64_t>(0, static_cast<int64_t>(now) - static_cast<int64_t>(info.st_mtime));
+}
 
 }  // namespace
 

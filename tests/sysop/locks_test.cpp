@@ -42,6 +42,13 @@ TEST_F(Locks, listsEveryLockWithItsAgeAndWhatItGuards) {
   for (const char* name : {"FORM1.SEM", "form2.sem", "tallykin.lck", "FORM1.LCK"}) EXPECT_TRUE(fileExists(name)) << name;
 }
 
+TEST_F(Locks, aLockStampedAheadOfTheClockIsFresh) {
+  age("form2.sem", -30);  // another node's clock runs half a minute ahead
+  RunResult r = run({"locks", "--clear-older-than", "0"});
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nform2\\.sem +0 s old, guards form2\\.LCK: kept\n"))) << r.out;
+  EXPECT_TRUE(fileExists("form2.sem"));
+}
+
 TEST_F(Locks, clearsOnlyTheLocksOlderThanAsked) {
   RunResult r = run({"locks", "--clear-older-than", "5000"});
   EXPECT_EQ(r.status, 0) << r.err;

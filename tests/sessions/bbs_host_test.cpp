@@ -137,6 +137,22 @@ TEST_F(BbsHost, stdioDoorOnACookedPty) {
   EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
+// Mystic on Linux makes the connection standard input and output, and a
+// DOOR32.SYS may name it as handle 0 with no LINE: word given: the door's
+// own terminal is then the caller's, and the sysop's console must stay off it.
+TEST_F(BbsHost, door32HandleZeroIsTheDoorsOwnTerminal) {
+  writeDoor32(2, 0);
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch, {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+  PtyCaller caller{door};
+  answerAndLeave(caller, door);
+  expectAnswered("Jane Doe");
+  EXPECT_EQ(door.output().find("\x1b[?1049h"), std::string::npos);  // curses starting
+  EXPECT_EQ(door.output().find("\xE2\x95"), std::string::npos);      // the console's UTF-8 box lines
+  EXPECT_NE(door.output().find("\xC9\xCD\xCD"), std::string::npos);  // the title's own CP437 box
+  EXPECT_NE(readFile("screen.txt").find("Returning to system"), std::string::npos);
+}
+
 // No BBS at all: a listener hands the door the accepted connection, and the
 // real telnet program, which starts in line mode, goes to character mode on
 // the door's offers and answers a form one key at a time.

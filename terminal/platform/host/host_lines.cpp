@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "terminal/platform/host/host_console.h"
 #include "terminal/platform/idle_path.h"
 #include "terminal/platform/line_choice.h"
 #include "terminal/platform/serial_line.h"
@@ -387,6 +388,19 @@ std::unique_ptr<SerialLine> openLine(int comNumber, std::string& error) {
 }
 
 std::map<int, std::unique_ptr<SerialLine>> lines;
+bool lineOnConsole = false;
+
+bool sameFile(const struct stat& a, int fd) {
+  struct stat b;
+  return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The door's standard input or output is this descriptor's file too.
+bool sameFileAsStdio(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  return sameFile(st, STDIN_FILENO) || sameFile(st, STDOUT_FILENO);
+}
 
 }  // namespace
 
@@ -401,8 +415,14 @@ SerialLine* hostLineFor(int comNumber) {
   }
   SerialLine* raw = line.get();
   lines[comNumber] = std::move(line);
+  if (!lineOnConsole && sameFileAsStdio(raw->pollDescriptor())) {
+    lineOnConsole = true;
+    stopHostConsole();
+  }
   return raw;
 }
+
+bool hostLineOnConsoleTerminal() { return lineOnConsole; }
 
 bool hostLinesUseStdio() {
   if (chosenLineIsStdio()) return true;

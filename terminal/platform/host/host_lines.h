@@ -37,6 +37,10 @@ SerialLine* hostLineFor(int comNumber);
 // True when a COM port's line is standard input and output, which the
 // sysop's console must then leave alone.
 bool hostLinesUseStdio();
+// True once a line opened here is the door's own terminal: standard input
+// or output, or the same terminal or socket by another descriptor. The
+// sysop's console then stays off it, or leaves it if it had started.
+bool hostLineOnConsoleTerminal();
 // Messages about lines that could not be opened, for the end of the program.
 void reportHostLineFailures();
 // SIGHUP or SIGTERM while any line is in use (the signal handler asks

@@ -22,6 +22,19 @@
 namespace {
 
 bool restored = true;
+bool consoleDecided = false;
+
+// The sysop's console takes the terminal at the door's first look at the
+// screen or the keyboard rather than at program start: by then the door has
+// read its drop file and opened the caller's line, and a line that turns out
+// to be this very terminal (a BBS handing the connection over as standard
+// input and output and naming it in DOOR32.SYS) keeps the console off it. A
+// start that fails before that leaves the terminal untouched.
+IDLE_PATH void decideConsole() {
+  if (consoleDecided) return;
+  consoleDecided = true;
+  if (!hostLinesUseStdio() && !hostLineOnConsoleTerminal()) startHostConsole();
+}
 
 void restoreHost() {
   if (restored) return;
@@ -41,6 +54,7 @@ class HostBackend : public PcBackend {
   // gave a key or holds part of one. A door waiting at a prompt then makes one poll per tick and
   // nothing else, instead of a zero-timeout poll before and after each wait.
   IDLE_PATH bool readKey(uint16_t& key) override {
+    decideConsole();
     takeHostResize();  // a resize may come while no key is expected
     if (!keysMayWait_) return false;
     if (decodeKey(key)) return true;
@@ -50,6 +64,7 @@ class HostBackend : public PcBackend {
     return false;
   }
   IDLE_PATH void idle(uint64_t untilMs) override {
+    decideConsole();
     SerialLine* line = lineInUse();
     if (line) {
       settleDevices();
@@ -90,7 +105,10 @@ class HostBackend : public PcBackend {
   }
   SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
   IDLE_PATH bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
-  bool runProgram(const char* path) override { return runOnHostTerminal(path); }
+  bool runProgram(const char* path) override {
+    decideConsole();
+    return runOnHostTerminal(path);
+  }
 
  private:
   bool keysMayWait_ = true;
@@ -105,15 +123,15 @@ HostBackend hostBackend;
 
 HostPc::HostPc() {
   restored = false;
+  consoleDecided = false;
   installHostSignals();
-  if (!hostLinesUseStdio()) startHostConsole();  // with the caller on stdio the console stays headless
   std::atexit(restoreHost);
   setPcBackend(&hostBackend);
   resetPc();
 }
 
 HostPc::~HostPc() {
-  presentScreen();
+  if (hostConsoleActive()) presentScreen();  // a console never started stays so
   restoreHost();
   setPcBackend(nullptr);
 }

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ansi_picture.h"
 #include "bench/measure.h"
 
 namespace fs = std::filesystem;
@@ -42,23 +43,6 @@ namespace {
 
 constexpr int ROUNDS = 7;
 constexpr size_t BIG = 64 * 1024;
-
-// An ANSI screen of the usual kind: colours, CP437 blocks, cursor moves.
-std::string ansiFile(size_t bytes) {
-  std::string out;
-  unsigned seed = 7;
-  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  while (out.size() < bytes) {
-    out += "\x1b[" + std::to_string(1 + next() % 22) + ";1H";
-    for (int column = 0; column < 79 && out.size() < bytes;) {
-      out += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
-      int run = 1 + static_cast<int>(next() % 8);
-      for (int i = 0; i < run && column < 79; ++i, ++column) out += static_cast<char>("\xB0\xB1\xB2\xDB\xDC\xDF  ab"[next() % 10]);
-    }
-  }
-  out.resize(bytes);
-  return out;
-}
 
 struct PtyPair {
   int master = -1;
@@ -171,7 +155,7 @@ int main(int argc, char** argv) {
   fs::path demo = fs::absolute(argv[2]);
   int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 60;
   fs::path base = fs::temp_directory_path() / ("tallykin-line-bench-" + std::to_string(getpid()));
-  std::string empty, big = ansiFile(BIG);
+  std::string empty, big = ansiPicture(BIG);
   size_t demoTitle = fs::file_size(demo / "tallykin.ans");
 
   prepare(demo, base / "empty", &empty);

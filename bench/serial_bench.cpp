@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ansi_picture.h"
 #include "bench/measure.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/serial_line.h"
@@ -71,22 +72,6 @@ void countingHandler(Regs& r) {
   driverHandler(r);
 }
 
-std::string ansiText(size_t bytes) {
-  std::string out;
-  unsigned seed = 7;
-  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  while (out.size() < bytes) {
-    out += "\x1b[" + std::to_string(1 + next() % 22) + ";1H";
-    for (int column = 0; column < 79 && out.size() < bytes;) {
-      out += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
-      int run = 1 + static_cast<int>(next() % 8);
-      for (int i = 0; i < run && column < 79; ++i, ++column) out += static_cast<char>("\xB0\xB1\xB2\xDB\xDC\xDF  ab"[next() % 10]);
-    }
-  }
-  out.resize(bytes);
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +87,7 @@ int main(int argc, char** argv) {
   }
   driverHandler = getVector(serialPort.irqVector);
   setVector(serialPort.irqVector, countingHandler);
-  std::string text = ansiText(TEXT);
+  std::string text = ansiPicture(TEXT);
   // The driver sends a line at a time, as the output layer hands it over.
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size(); at += 80) lines.push_back(text.substr(at, 80));

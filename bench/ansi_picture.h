@@ -1,0 +1,22 @@
+// The ANSI picture the line benchmarks send: a screen of the usual kind,
+// colours, CP437 blocks and cursor moves, the same bytes on every run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+inline std::string ansiPicture(size_t bytes) {
+  std::string out;
+  unsigned seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  while (out.size() < bytes) {
+    out += "\x1b[" + std::to_string(1 + next() % 22) + ";1H";
+    for (int column = 0; column < 79 && out.size() < bytes;) {
+      out += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
+      int run = 1 + static_cast<int>(next() % 8);
+      for (int i = 0; i < run && column < 79; ++i, ++column) out += static_cast<char>("\xB0\xB1\xB2\xDB\xDC\xDF  ab"[next() % 10]);
+    }
+  }
+  out.resize(bytes);
+  return out;
+}

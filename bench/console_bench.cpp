@@ -115,27 +115,37 @@ void draw(const std::string& binary, const std::string& demo) {
 }
 
 struct KeyFigures {
-  double medianMs;
-  double writesPerKey;
+  double medianMs = -1;
+  double writesPerKey = -1;
 };
 
-// Sends keys one at a time and times the first byte of each answer.
-KeyFigures typeKeys(PtyChild& child, int pairs) {
-  std::vector<double> latencies;
-  uint64_t writes0 = procField(child.pid(), "io", "syscw");
+// One key to `child`, timed to the first byte of its answer; -1 for none.
+double timeKey(PtyChild& child, const char* key) {
+  child.drain(20);  // whatever the last key still brings, and a sleeping program
+  size_t before = child.output().size();
+  double sent = nowMs();
+  child.send(key);
+  if (!child.waitForBytes(before, 2000)) return -1;
+  return nowMs() - sent;
+}
+
+// Keys to the door and to the echo program in turn, so that both meet the
+// machine in the same state (a shared machine drifts over a second).
+void typeKeys(PtyChild& door, PtyChild& echo, int pairs, KeyFigures& d, KeyFigures& e) {
+  std::vector<double> doorMs, echoMs;
+  uint64_t doorWrites0 = procField(door.pid(), "io", "syscw"), echoWrites0 = procField(echo.pid(), "io", "syscw");
   for (int i = 0; i < pairs; ++i) {
     for (const char* key : {"a", "\x08"}) {
-      child.drain(20);  // whatever the last key still brings
-      size_t before = child.output().size();
-      double sent = nowMs();
-      child.send(key);
-      if (!child.waitForBytes(before, 2000)) return {-1, -1};
-      latencies.push_back(nowMs() - sent);
+      double a = timeKey(door, key), b = timeKey(echo, key);
+      if (a < 0 || b < 0) return;
+      doorMs.push_back(a);
+      echoMs.push_back(b);
     }
   }
-  child.drain(20);
-  uint64_t writes1 = procField(child.pid(), "io", "syscw");
-  return {median(latencies), static_cast<double>(writes1 - writes0) / (2.0 * pairs)};
+  door.drain(20);
+  echo.drain(20);
+  d = {median(doorMs), static_cast<double>(procField(door.pid(), "io", "syscw") - doorWrites0) / (2.0 * pairs)};
+  e = {median(echoMs), static_cast<double>(procField(echo.pid(), "io", "syscw") - echoWrites0) / (2.0 * pairs)};
 }
 
 // Counts system calls of a running process for `seconds` with strace -c.
@@ -170,11 +180,9 @@ void key(const std::string& binary, const std::string& demo, const std::string& 
     return;
   }
   door.drain(300);
-  KeyFigures d = typeKeys(door, KEY_PAIRS);
-
   PtyChild echo;
-  KeyFigures e{-1, -1};
-  if (echo.start({rawEcho}, dir.string()) && echo.waitForRaw("ready>", 3000)) e = typeKeys(echo, KEY_PAIRS);
+  KeyFigures d, e;
+  if (echo.start({rawEcho}, dir.string()) && echo.waitForRaw("ready>", 3000)) typeKeys(door, echo, KEY_PAIRS, d, e);
   std::printf("key: door median %.3f ms, %.1f writes per key; raw echo %.3f ms, %.1f writes per key; door/echo %.2fx\n",
               d.medianMs, d.writesPerKey, e.medianMs, e.writesPerKey, d.medianMs / e.medianMs);
   echo.send("\x04");

@@ -81,6 +81,7 @@ void GridVideoOps::getCursor(int& row, int& column) {
 void GridVideoOps::writeCharAttr(uint8_t ch, uint8_t attribute, int count) {
   for (int c = grid_.cursorColumn; count > 0 && c < SCREEN_COLUMNS; --count, ++c)
     grid_.cells[grid_.cursorRow][c] = VideoCell{ch, attribute};
+  grid_.markRow(grid_.cursorRow);
 }
 
 void GridVideoOps::teletype(uint8_t ch) { grid_.teletype(ch); }

@@ -10,7 +10,7 @@ VideoGrid videoGrid;
 void VideoGrid::clear(uint8_t attribute) {
   for (auto& row : cells)
     for (auto& cell : row) cell = VideoCell{' ', attribute};
-  dirty = true;
+  markRows(0, SCREEN_ROWS - 1);
 }
 
 void VideoGrid::scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) {
@@ -33,7 +33,7 @@ void VideoGrid::scrollUp(int lines, int top, int left, int bottom, int right, ui
   }
   for (int r = top + kept; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) cells[r][c] = VideoCell{' ', attribute};
-  dirty = true;
+  markRows(top, bottom);
 }
 
 const char* VideoGrid::rowText(int row) const {
@@ -67,6 +67,7 @@ void VideoGrid::teletype(uint8_t ch, void (*wrap)()) {
       break;
     default:
       cells[cursorRow][cursorColumn].character = ch;
+      markRow(cursorRow);
       if (++cursorColumn >= SCREEN_COLUMNS) {
         cursorColumn = 0;
         if (wrap)
@@ -96,7 +97,7 @@ void biosVideoService(Regs& r) {
   // byte of console output, tested first.
   if (function == 0x09 && r.cx == 1) {
     g.cells[g.cursorRow][g.cursorColumn] = VideoCell{r.al(), r.bl()};
-    g.dirty = true;
+    g.markRow(g.cursorRow);
     return;
   }
   switch (function) {
@@ -121,6 +122,7 @@ void biosVideoService(Regs& r) {
       int count = r.cx;
       for (int c = g.cursorColumn, row = g.cursorRow; count > 0 && row < SCREEN_ROWS; --count) {
         g.cells[row][c] = VideoCell{r.al(), r.bl()};
+        g.markRow(row);
         if (++c >= SCREEN_COLUMNS) {
           c = 0;
           ++row;
@@ -146,4 +148,5 @@ IDLE_PATH void presentScreen() {
   if (!videoGrid.dirty) return;
   videoGrid.dirty = false;
   pcBackend().present(videoGrid);
+  videoGrid.dirtyRows = 0;
 }

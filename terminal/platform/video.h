@@ -32,6 +32,18 @@ struct VideoGrid {
   uint8_t cursorColumn;
   uint32_t bells;  // BEL characters written through the teletype
   bool dirty;      // changed since the backend last presented it
+  // Rows whose cells changed since then (bit r for row r); a moved cursor
+  // alone sets `dirty` only. Whoever writes cells directly marks their rows.
+  uint32_t dirtyRows;
+
+  void markRows(int first, int last) {
+    dirtyRows |= ((2u << last) - 1) & ~((1u << first) - 1);
+    dirty = true;
+  }
+  void markRow(int row) {
+    dirtyRows |= 1u << row;
+    dirty = true;
+  }
 
   void clear(uint8_t attribute);
   // Teletype output: CR, LF, BS and BEL act; any other byte is written with

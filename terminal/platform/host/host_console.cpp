@@ -268,6 +268,9 @@ void drawWithWriter(const VideoGrid& grid, int rows, int columns, int noticeRow,
   // and the row reads on as text for whoever watches the stream.
   constexpr int REWRITE_GAP = 6;
   for (int r = 0; r < rows; ++r) {
+    // Only the rows written since the last present can differ from what
+    // was drawn: a key typed compares one row, not the whole screen.
+    if (!all && !(grid.dirtyRows & (1u << r))) continue;
     int last = -1;  // the last column written on this row
     for (int c = 0; c < columns; ++c) {
       const VideoCell& cell = grid.cells[r][c];
@@ -317,6 +320,7 @@ void drawGrid(const VideoGrid& grid) {
     erase();
   }
   for (int r = 0; r < rows; ++r) {
+    if (!all && !(grid.dirtyRows & (1u << r))) continue;
     for (int c = 0; c < columns; ++c) {
       const VideoCell& cell = grid.cells[r][c];
       VideoCell& drawn = drawnCells[r][c];
@@ -361,6 +365,8 @@ bool decodeKey(uint16_t& key) {
     ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) break;
     keys.feed(buffer, static_cast<size_t>(n));
+    // A short read took all the terminal had: no poll to learn it again.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
   }
   uint64_t now = systemMonotonicMs();
   bool timedOut = partialKeySinceMs != 0 && now - partialKeySinceMs >= ESCAPE_WAIT_MS;

@@ -356,17 +356,22 @@ void drawGrid(const VideoGrid& grid) {
 
 void forgetDrawnGrid() { drawnRows = drawnColumns = 0; }
 
-bool decodeKey(uint16_t& key) {
+bool decodeKey(uint16_t& key, bool readable, bool& drained) {
+  drained = false;
   if (!cursesActive) return false;
   takeHostResize();
   pollfd fd{STDIN_FILENO, POLLIN, 0};
-  while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+  while (readable || (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN))) {
+    readable = false;
     uint8_t buffer[256];
     ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) break;
     keys.feed(buffer, static_cast<size_t>(n));
     // A short read took all the terminal had: no poll to learn it again.
-    if (static_cast<size_t>(n) < sizeof buffer) break;
+    if (static_cast<size_t>(n) < sizeof buffer) {
+      drained = true;
+      break;
+    }
   }
   uint64_t now = systemMonotonicMs();
   bool timedOut = partialKeySinceMs != 0 && now - partialKeySinceMs >= ESCAPE_WAIT_MS;

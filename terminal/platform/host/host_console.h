@@ -20,7 +20,9 @@ void drawGrid(const VideoGrid& grid);
 void forgetDrawnGrid();
 // One host key as a BIOS key word; false when none is complete yet (see
 // host_keys.h). Also notices a resized terminal and redraws.
-bool decodeKey(uint16_t& key);
+// `readable`: the terminal is known to have bytes, so they are read without a
+// poll first. `drained` is set when a read took all the terminal had.
+bool decodeKey(uint16_t& key, bool readable, bool& drained);
 // A resize signal since the last look: curses takes the new size and the
 // whole grid is drawn again.
 void takeHostResize();

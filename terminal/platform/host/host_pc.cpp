@@ -50,14 +50,24 @@ class HostBackend : public PcBackend {
   IDLE_PATH uint64_t monotonicMs() override { return systemMonotonicMs(); }
   IDLE_PATH void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
   // The terminal is asked for a key only when one may be there: after the
-  // idle wait saw the keyboard ready or was cut short, or while the last ask
-  // gave a key or holds part of one. A door waiting at a prompt then makes one poll per tick and
-  // nothing else, instead of a zero-timeout poll before and after each wait.
+  // idle wait saw the keyboard ready (then it is read without a poll first)
+  // or was cut short, or while the last ask left bytes held or did not empty
+  // the terminal. A door waiting at a prompt then makes one wait per tick and
+  // nothing else, and a key typed costs one read.
   IDLE_PATH bool readKey(uint16_t& key) override {
     decideConsole();
     takeHostResize();  // a resize may come while no key is expected
     if (!keysMayWait_) return false;
-    if (decodeKey(key)) return true;
+    bool drained = false;
+    if (decodeKey(key, keysReadable_, drained)) {
+      keysReadable_ = false;
+      // The terminal gave all it had and no further key is held: the next
+      // ask would only learn that again. A key typed meanwhile wakes the
+      // idle wait at once.
+      if (drained && !hostKeyPartial()) keysMayWait_ = false;
+      return true;
+    }
+    keysReadable_ = false;
     // Nothing buffered and the terminal has none; a lone Esc waiting for the
     // rest of a sequence is asked about again after the short wait.
     keysMayWait_ = hostKeyPartial();
@@ -97,9 +107,13 @@ class HostBackend : public PcBackend {
     // ends it early, and then the keyboard is asked again, as it should be.
     int ready = wait_.wait(fds, count, timeout);
     if (ready < 0 || (watchKeys && fds[0].revents != 0)) keysMayWait_ = true;
+    keysReadable_ = ready > 0 && watchKeys && (fds[0].revents & POLLIN);
     if (lineSlot >= 0) line->polled(ready > 0 ? fds[lineSlot].revents : 0);
   }
-  IDLE_PATH void present(const VideoGrid& grid) override { drawGrid(grid); }
+  IDLE_PATH void present(const VideoGrid& grid) override {
+    decideConsole();
+    drawGrid(grid);
+  }
   IDLE_PATH bool takeBreak() override {
     return takeBreakRequest();
   }
@@ -107,11 +121,14 @@ class HostBackend : public PcBackend {
   IDLE_PATH bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
   bool runProgram(const char* path) override {
     decideConsole();
+    keysReadable_ = false;  // the program may read what the wait saw
     return runOnHostTerminal(path);
   }
 
  private:
   bool keysMayWait_ = true;
+  // The idle wait saw bytes on the keyboard: they can be read without asking.
+  bool keysReadable_ = false;
   HostWait wait_;
   SerialLine* waitLine_ = nullptr;
   int waitLineFd_ = -1;

@@ -2,7 +2,6 @@
 // pieces, files that must not be emptied, the tally, and locks held elsewhere.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@ using namespace std::string_literals;
 #include "poll/lock_file.h"
 #include "terminal/platform/files.h"
 #include "terminal/platform/pc.h"
+#include "tests/support/answer_record_bytes.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -31,14 +31,7 @@ class AnswerFiles : public DoorFixture {
     for (int16_t v : values) answers[i++] = v;
   }
   std::string recordBytes(const char* name, DayStamp date, std::initializer_list<int16_t> values) {
-    AnswerRecord r{};
-    std::strncpy(r.userName, name, ANSWER_NAME_SIZE - 1);
-    r.date = date;
-    int i = 0;
-    for (int16_t v : values) r.answers[i++] = v;
-    uint8_t bytes[ANSWER_RECORD_SIZE];
-    encodeAnswerRecord(r, bytes);
-    return std::string(reinterpret_cast<char*>(bytes), ANSWER_RECORD_SIZE);
+    return answerRecordBytes(name, date, values);
   }
 };
 

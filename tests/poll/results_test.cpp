@@ -3,7 +3,6 @@
 // elsewhere, and totals beyond 16 bits.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "poll/results.h"
 #include "poll/session_state.h"
 #include "poll/settings.h"
+#include "tests/support/answer_record_bytes.h"
 #include "tests/support/caller_pages.h"
 #include "tests/support/poll_screen_fixture.h"
 
@@ -19,16 +19,7 @@ namespace {
 
 class Results : public PollScreenFixture {
  protected:
-  static std::string record(std::initializer_list<int16_t> values) {
-    AnswerRecord r{};
-    std::strcpy(r.userName, "CALLER");
-    r.date = {2026, 1, 1};
-    int i = 0;
-    for (int16_t v : values) r.answers[i++] = v;
-    uint8_t bytes[ANSWER_RECORD_SIZE];
-    encodeAnswerRecord(r, bytes);
-    return std::string(reinterpret_cast<char*>(bytes), ANSWER_RECORD_SIZE);
-  }
+  static std::string record(std::initializer_list<int16_t> values) { return answerRecordBytes("CALLER", {2026, 1, 1}, values); }
   // The caller's screens of one showResults, the keys being the pauses.
   std::vector<std::string> show(const char* keys) {
     pc->takeCallerBytes();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "poll/answer_files.h"
+#include "tests/support/answer_record_bytes.h"
 
 pid_t SysopFixture::start(const std::vector<std::string>& args, const char* locale) {
   ++runs_;
@@ -50,14 +51,7 @@ RunResult SysopFixture::run(const std::vector<std::string>& args, const char* lo
 }
 
 std::string SysopFixture::record(const char* name, DayStamp date, std::initializer_list<int16_t> answers) {
-  AnswerRecord r{};
-  std::strncpy(r.userName, name, ANSWER_NAME_SIZE - 1);
-  r.date = date;
-  int i = 0;
-  for (int16_t a : answers) r.answers[i++] = a;
-  uint8_t bytes[ANSWER_RECORD_SIZE];
-  encodeAnswerRecord(r, bytes);
-  return std::string(reinterpret_cast<char*>(bytes), ANSWER_RECORD_SIZE);
+  return answerRecordBytes(name, date, answers);
 }
 
 // ------------------------------------------------------------------ JSON

@@ -20,6 +20,7 @@
 #include "terminal/platform/files.h"
 #include "terminal/platform/host/pty_child.h"
 #include "tests/sessions/caller_end.h"
+#include "tests/sessions/quick_poll.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -32,42 +33,12 @@ class BbsHost : public DoorFixture {
     DoorFixture::SetUp();
     fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
     fs::remove(fs::path(scratch) / "run-demo.sh");
-    std::vector<std::string> forms = dosFindFiles("*.qqq");
-    std::sort(forms.begin(), forms.end());
-    for (size_t i = 0; i < forms.size(); ++i)
-      if (forms[i] == "quick.qqq") quickKey = static_cast<char>('1' + i);
   }
 
   // DOOR32.SYS for a remote caller; `type` and `handle` are lines 1 and 2.
   void writeDoor32(int type, int handle) {
     writeFile("door32.sys", std::to_string(type) + "\n" + std::to_string(handle) +
                                 "\n38400\nSynchronet 3.20\n7\nJane Doe\njane\n50\n60\n1\n1\n");
-  }
-
-  // Drives any caller's screen (`waitFor`) and keys (`send`) to the quick
-  // poll's one question; the caller is then at its prompt. `enter` is what
-  // the caller's terminal sends for Enter.
-  template <class Caller>
-  void toTheQuestion(Caller& caller, const std::string& enter = "\r") {
-    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
-    caller.send(enter);
-    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
-    caller.send("A");
-    ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
-    caller.send(std::string(1, quickKey));
-    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
-    caller.send(enter);
-    ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
-  }
-
-  template <class Caller>
-  void answerAndLeave(Caller& caller, PtyChild& door, const std::string& enter = "\r") {
-    toTheQuestion(caller, enter);
-    caller.send("3");
-    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
-    caller.send("X");
-    ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
-    EXPECT_EQ(door.waitExit(5000), 0);
   }
 
   void expectAnswered(const char* name) {
@@ -93,8 +64,6 @@ class BbsHost : public DoorFixture {
     close(pair[0]);
     return -1;
   }
-
-  char quickKey = 0;
 };
 
 // A PtyChild is the caller's terminal itself when the door is a stdio door.
@@ -124,7 +93,7 @@ TEST_F(BbsHost, stdioDoorOnACookedPty) {
   EXPECT_EQ(echoed.find("Zo"), echoed.rfind("Zo")) << echoed;
   door.send("\r");
   PtyCaller caller{door};
-  answerAndLeave(caller, door);
+  answerQuickAndLeave(caller, door);
   expectAnswered("ZO\x8E");  // names are kept in capitals
   // The sysop's screen never went to the caller: the dump has it instead.
   EXPECT_EQ(door.output().find("\x1b[?1049h"), std::string::npos);
@@ -145,7 +114,7 @@ TEST_F(BbsHost, door32HandleZeroIsTheDoorsOwnTerminal) {
   PtyChild door;
   ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch, {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
   PtyCaller caller{door};
-  answerAndLeave(caller, door);
+  answerQuickAndLeave(caller, door);
   expectAnswered("Jane Doe");
   EXPECT_EQ(door.output().find("\x1b[?1049h"), std::string::npos);  // curses starting
   EXPECT_EQ(door.output().find("\xE2\x95"), std::string::npos);      // the console's UTF-8 box lines
@@ -191,7 +160,7 @@ TEST_F(BbsHost, telnetClientAnswersAFormWithTheDoorAsServer) {
   } caller{client, door};
   ASSERT_TRUE(caller.waitFor("name", 8000)) << client.output();
   caller.send("Tel\r");
-  answerAndLeave(caller, door);
+  answerQuickAndLeave(caller, door);
   expectAnswered("TEL");
   client.waitExit(3000);
 }
@@ -236,7 +205,7 @@ TEST_F(BbsHost, standaloneTelnetServiceThroughSocat) {
   PtyCaller caller{client};
   ASSERT_TRUE(caller.waitFor("name", 8000)) << client.output();
   caller.send("Sam\r");
-  toTheQuestion(caller);
+  toTheQuickQuestion(caller);
   caller.send("3");
   ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
   caller.send("X");
@@ -264,7 +233,7 @@ TEST_F(BbsHost, door32SocketWithTelnetNegotiatedByTheHost) {
   CallerEnd caller(end);
   caller.console = &door;
   // Enter as CR NUL, the way telnet clients end a line: one Enter each.
-  answerAndLeave(caller, door, std::string("\r\0", 2));
+  answerQuickAndLeave(caller, door, std::string("\r\0", 2));
   expectAnswered("Jane Doe");
   EXPECT_EQ(caller.received().find('\xFF'), std::string::npos);
 }
@@ -284,7 +253,7 @@ TEST_F(BbsHost, hangUpSignalsEndTheSessionAtOnce) {
       ASSERT_GE(end, 0);
       CallerEnd caller(end);
       caller.console = &door;
-      toTheQuestion(caller);
+      toTheQuickQuestion(caller);
       if (!midForm) {
         caller.send("3");
         ASSERT_TRUE(caller.waitFor("Your selection:", 5000));

@@ -16,8 +16,7 @@
 
 #include "terminal/platform/host/pty_child.h"
 
-inline 
-uint64_t nowMs() {
+inline uint64_t nowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;

@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "poll/forms.h"
-#include "terminal/platform/files.h"
 #include "terminal/platform/host/pty_child.h"
+#include "tests/sessions/quick_poll.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -24,27 +23,9 @@ class Process : public DoorFixture {};
 TEST_F(Process, answerAFormAtTheConsoleAndLeave) {
   fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
   fs::remove(fs::path(scratch) / "run-demo.sh");
-  std::vector<std::string> forms = formFileNames();
-  char key = 0;
-  for (size_t i = 0; i < forms.size(); ++i)
-    if (forms[i] == "quick.qqq") key = static_cast<char>('1' + i);
-  ASSERT_NE(key, 0);
-
   PtyChild door;
   ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
-  ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000)) << door.output();
-  door.send("\r");
-  ASSERT_TRUE(door.waitFor("Your selection:", 5000));
-  door.send("A");
-  ASSERT_TRUE(door.waitFor("Which form? (0 = none)", 5000));
-  door.send(std::string(1, key));
-  ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000));
-  door.send("\r");
-  ASSERT_TRUE(door.waitFor("Your answer (Q = quit)", 5000));
-  door.send("3");
-  ASSERT_TRUE(door.waitFor("Your selection:", 5000));
-  door.send("X");
-  ASSERT_EQ(door.waitExit(5000), 0);
+  ASSERT_NO_FATAL_FAILURE(answerQuickAndLeave(door, door));
 
   std::string answers = readFile("quick.LCK");
   ASSERT_EQ(answers.size(), 70u);

@@ -11,7 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "terminal/platform/host/pty_child.h"
 #include "terminal/platform/sim/sim_pc.h"
 #include "tests/sessions/caller_end.h"
+#include "tests/sessions/quick_poll.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -35,33 +35,11 @@ class RemoteProcess : public DoorFixture {
     std::string doorSys = readFile("DOOR.SYS");
     doorSys = "COM1:\r\n2400\r\n" + doorSys.substr(doorSys.find("\r\n", doorSys.find("\r\n") + 2) + 2);
     writeFile("DOOR.SYS", doorSys);
-    std::vector<std::string> forms = dosFindFiles("*.qqq");
-    std::sort(forms.begin(), forms.end());  // the form list is in name order
-    for (size_t i = 0; i < forms.size(); ++i)
-      if (forms[i] == "quick.qqq") quickKey = static_cast<char>('1' + i);
   }
 
   void start(const std::string& line) {
     ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
                            {"TALLYKIN_COM1=" + line, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
-  }
-
-  // The caller answers the quick poll and leaves.
-  void answerAndLeave(CallerEnd& caller) {
-    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000)) << caller.received();
-    caller.send("\r");
-    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
-    caller.send("A");
-    ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
-    caller.send(std::string(1, quickKey));
-    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
-    caller.send("\r");
-    ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
-    caller.send("3");
-    ASSERT_TRUE(caller.waitFor("Your selection:", 5000)) << visible(caller.received(), 0);
-    caller.send("X");
-    ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
-    EXPECT_EQ(door.waitExit(5000), 0);
   }
 
   void expectAnsweredAndCredited(const CallerEnd& caller) {
@@ -82,7 +60,6 @@ class RemoteProcess : public DoorFixture {
   }
 
   PtyChild door;
-  char quickKey = 0;
 };
 
 TEST_F(RemoteProcess, callerOnAPtyAnswersAFormAndLeaves) {
@@ -92,7 +69,7 @@ TEST_F(RemoteProcess, callerOnAPtyAnswersAFormAndLeaves) {
   CallerEnd caller(master);
   caller.console = &door;
   start(slave);
-  answerAndLeave(caller);
+  answerQuickAndLeave(caller, door);
   expectAnsweredAndCredited(caller);
 }
 
@@ -104,7 +81,7 @@ TEST_F(RemoteProcess, callerOnAnInheritedSocketAnswersAFormAndLeaves) {
   fcntl(pair[0], F_SETFD, FD_CLOEXEC);
   start("fd:" + std::to_string(pair[1]));
   close(pair[1]);
-  answerAndLeave(caller);
+  answerQuickAndLeave(caller, door);
   expectAnsweredAndCredited(caller);
 }
 
@@ -131,15 +108,7 @@ TEST_F(RemoteProcess, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) 
     ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
                             {"TALLYKIN_COM1=" + line, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
     if (theirs >= 0) close(theirs);
-    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
-    caller.send("\r");
-    ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
-    caller.send("A");
-    ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
-    caller.send(std::string(1, quickKey));
-    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
-    caller.send("\r");
-    ASSERT_TRUE(caller.waitFor("Your answer (Q = quit)", 5000));
+    ASSERT_NO_FATAL_FAILURE(toTheQuickQuestion(caller));
     uint64_t closedAt = nowMs();
     caller.hangUp();
     EXPECT_EQ(again.waitExit(15000), 0);

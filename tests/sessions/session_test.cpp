@@ -8,7 +8,6 @@
 
 #include "door/caller_info.h"
 #include "poll/answer_files.h"
-#include "poll/forms.h"
 #include "poll/session.h"
 #include "poll/user_day.h"
 #include "recfile/recordfile.h"
@@ -16,6 +15,7 @@
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_sys_text.h"
+#include "tests/support/form_key.h"
 #include "tests/support/pcboard_image.h"
 
 namespace {
@@ -51,15 +51,6 @@ class Session : public DoorFixture {
   std::string shown() { return plain(pc->callerBytes()); }
 
   void settingsFile(const std::string& text) { writeFile("tallykin.var", text); }
-
-  // The digit that picks a form: forms are listed sorted by name.
-  char formKey(const char* name) {
-    std::vector<std::string> forms = formFileNames();
-    for (size_t i = 0; i < forms.size(); ++i)
-      if (forms[i] == name) return static_cast<char>('1' + i);
-    ADD_FAILURE() << name << " not found";
-    return '0';
-  }
 
   // Runs the program as the BBS would start it, for a caller on the line
   // (the simulated line carries the bytes; the keys may come from either side).

@@ -293,25 +293,25 @@ void runSqlite(const Work& w, const std::filesystem::path& folder, Result* r) {
   });
   sqlite3_finalize(scan);
   sqlite3_close(db);
+  // A door's session: a connection of its own, one statement for its find.
+  auto doorSelect = [&](sqlite3* d, const Record& rec) {
+    sqlite3_stmt* s = prepare(d, "SELECT v FROM t WHERE k = ?1");
+    bindKey(s, rec.data());
+    if (sqlite3_step(s) != SQLITE_ROW) die("sqlite door select");
+    std::memcpy(out + KEY_LENGTH, sqlite3_column_blob(s, 0), VALUE_LENGTH);
+    sqlite3_finalize(s);
+  };
   measure(r[DOOR_READ], sessions, [&] {
     for (const Record& rec : w.doorOrder) {
       sqlite3* d = sqliteOpen(path);
-      sqlite3_stmt* s = prepare(d, "SELECT v FROM t WHERE k = ?1");
-      bindKey(s, rec.data());
-      if (sqlite3_step(s) != SQLITE_ROW) die("sqlite door select");
-      std::memcpy(out + KEY_LENGTH, sqlite3_column_blob(s, 0), VALUE_LENGTH);
-      sqlite3_finalize(s);
+      doorSelect(d, rec);
       sqlite3_close(d);
     }
   });
   measure(r[DOOR_WRITE], sessions, [&] {
     for (const Record& rec : w.doorOrder) {
       sqlite3* d = sqliteOpen(path);
-      sqlite3_stmt* s = prepare(d, "SELECT v FROM t WHERE k = ?1");
-      bindKey(s, rec.data());
-      if (sqlite3_step(s) != SQLITE_ROW) die("sqlite door select");
-      std::memcpy(out + KEY_LENGTH, sqlite3_column_blob(s, 0), VALUE_LENGTH);
-      sqlite3_finalize(s);
+      doorSelect(d, rec);
       out[RECORD_LENGTH - 1] ^= 1;
       sqlite3_stmt* u = prepare(d, "UPDATE t SET v = ?2 WHERE k = ?1");
       bindKey(u, rec.data());

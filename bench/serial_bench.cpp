@@ -4,8 +4,12 @@
 // never written). The machine runs on the host's clock, as the door does, so
 // delivery points read the clock every POINTS_PER_CLOCK_READ points.
 //
+// A second figure is the whole title path: the same text a byte at a time
+// through printAnsi, as the title picture goes, with the local copy drawn by
+// the console driver on the emulated screen (no host console).
+//
 // Prints the best and median nanoseconds per byte over the rounds, and the
-// serial interrupts and port accesses per byte.
+// serial interrupts per byte.
 //
 // Usage: serial_bench [rounds]
 #include <cstdio>
@@ -18,6 +22,8 @@
 #include "terminal/platform/pc.h"
 #include "terminal/platform/serial_line.h"
 #include "terminal/platform/system_clock.h"
+#include "terminal/console.h"
+#include "terminal/output.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 #include "terminal/session_flags.h"
@@ -72,6 +78,21 @@ void countingHandler(Regs& r) {
   driverHandler(r);
 }
 
+// One round of each figure; kept out of line so that an instruction count
+// (valgrind --tool=callgrind) can name them.
+[[gnu::noinline]] void lineRound(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) sendString(l.c_str());
+  settleDevices();
+}
+
+[[gnu::noinline]] void titleRound(const std::string& text) {
+  for (char c : text) {
+    char one[2] = {c, '\0'};
+    printAnsi(one);
+  }
+  settleDevices();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,8 +116,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     interrupts = 0;
     double start = nowMs();
-    for (const std::string& l : lines) sendString(l.c_str());
-    settleDevices();
+    lineRound(lines);
     ns.push_back((nowMs() - start) * 1e6 / TEXT);
   }
   host.line.flush();
@@ -109,6 +129,25 @@ int main(int argc, char** argv) {
   std::printf("sendString of 64 KB to a line that takes all: %.1f ns per byte best, %.1f median; "
               "%.1f bytes per serial interrupt\n",
               best, median(ns), static_cast<double>(TEXT) / static_cast<double>(interrupts));
+
+  callerTerminal.displayOn = true;
+  installConsoleHooks();  // as the door runs: the sysop's keys and status line watch every write
+  ns.clear();
+  for (int r = 0; r < rounds; ++r) {
+    interrupts = 0;
+    double start = nowMs();
+    titleRound(text);
+    ns.push_back((nowMs() - start) * 1e6 / TEXT);
+  }
+  host.line.flush();
+  if (host.line.sent != 2 * TEXT * static_cast<size_t>(rounds)) {
+    std::fprintf(stderr, "serial_bench: the title path lost bytes\n");
+    return 1;
+  }
+  std::printf("title path (printAnsi a byte at a time, local copy on the emulated screen): %.1f ns per byte best, "
+              "%.1f median; %.1f bytes per serial interrupt\n",
+              *std::min_element(ns.begin(), ns.end()), median(ns),
+              static_cast<double>(TEXT) / static_cast<double>(interrupts));
   setVector(serialPort.irqVector, driverHandler);
   setPcBackend(nullptr);
   return 0;

@@ -14,6 +14,7 @@
 #include "terminal/platform/uart.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
+#include "terminal/uart_io.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ struct StandardPort {
 const StandardPort STANDARD_PORTS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 
 InterruptHandler savedBreakVector = nullptr;
-
-uint16_t reg(uint16_t offset) { return static_cast<uint16_t>(serialPort.baseAddress + offset); }
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -67,8 +66,8 @@ bool findParameter(const char* text, char* work) {
 }
 
 void detectFifo() {
-  outb(reg(UART_FCR), FCR_FIFO_14);
-  serialPort.txBurstSize = (inb(reg(UART_IIR)) & 0x80) ? 15 : 1;
+  uartOut(UART_FCR, FCR_FIFO_14);
+  serialPort.txBurstSize = (uartIn(UART_IIR) & 0x80) ? 15 : 1;
 }
 
 // Ends the set-up for a port with no carrier: the door ends at once.
@@ -158,14 +157,14 @@ int parsePortParameter(const char* a, const char* b, int* errorCode) {
 }
 
 void uartInit() {
-  outb(reg(UART_IER), 0);
-  inb(reg(UART_DATA));
-  inb(reg(UART_MSR));
-  inb(reg(UART_LSR));
+  uartOut(UART_IER, 0);
+  uartIn(UART_DATA);
+  uartIn(UART_MSR);
+  uartIn(UART_LSR);
   detectFifo();
   serialPort.ierShadow = IER_RECEIVE;
-  outb(reg(UART_IER), IER_RECEIVE);
-  outb(reg(UART_MCR), MCR_ON);
+  uartOut(UART_IER, IER_RECEIVE);
+  uartOut(UART_MCR, MCR_ON);
 }
 
 int takeOverUart() {
@@ -173,8 +172,8 @@ int takeOverUart() {
   if (!serialPort.portActive) return 0;
   serialPort.savedSerialVector = getVector(serialPort.irqVector);
   setVector(serialPort.irqVector, serialInterrupt);
-  serialPort.savedLcr = inb(reg(UART_LCR));
-  serialPort.savedMcr = inb(reg(UART_MCR));
+  serialPort.savedLcr = uartIn(UART_LCR);
+  serialPort.savedMcr = uartIn(UART_MCR);
   serialPort.savedPicMask = inb(PIC_MASK);
   uartInit();
   outb(PIC_MASK, static_cast<uint8_t>(inb(PIC_MASK) & ~serialPort.irqMask));
@@ -198,36 +197,18 @@ void openPort(int16_t comPort) {
   serialPort.hooksInstalled = 1;
 }
 
-IDLE_PATH int modemStatus() {
-  uint8_t msr;
-  if (serialPort.useFossil) {
-    msr = static_cast<uint8_t>(fossilCall(0x03));
-  } else {
-    outb(reg(UART_MCR), MCR_ON);
-    serialPort.dtrUp = 1;
-    msr = inb(reg(UART_MSR));
-  }
-  serialPort.dsrUp = (msr & MSR_DSR) ? 1 : 0;
-  serialPort.dcdUp = (msr & MSR_DCD) ? 1 : 0;
-  bool dcd = msr & MSR_DCD;
-  if (msr & MSR_CTS) {
-    serialPort.ctsDown = 0;
-    return (!dcd && serialPort.carrierWatch) ? 3 : 0;
-  }
-  serialPort.ctsDown = 1;
-  return dcd ? 1 : 3;
-}
+IDLE_PATH int modemStatus() { return readModemStatus(); }
 
 IDLE_PATH int carrierPresent() {
   if (serialPort.useFossil) return (fossilCall(0x03) & MSR_DCD) ? 1 : 0;
-  return (inb(reg(UART_MSR)) & MSR_DCD) ? 1 : 0;
+  return (uartIn(UART_MSR) & MSR_DCD) ? 1 : 0;
 }
 
 void lowerDtr() {
   if (serialPort.useFossil) {
     fossilCall(0x06, 0);
   } else {
-    outb(reg(UART_MCR), static_cast<uint8_t>(inb(reg(UART_MCR)) & MCR_DTR_OFF));
+    uartOut(UART_MCR, static_cast<uint8_t>(uartIn(UART_MCR) & MCR_DTR_OFF));
   }
   serialPort.dtrUp = 0;
 }
@@ -272,7 +253,7 @@ int drainOutput() {
         if (serialPort.txBusy) {
           if (txPending() == 0) {
             step = Step::Empty;
-          } else if (inb(reg(UART_MSR)) & MSR_CTS) {
+          } else if (uartIn(UART_MSR) & MSR_CTS) {
             passes = 0;  // no time is counted while the transmitter works
             step = Step::Watch;
           }
@@ -301,7 +282,7 @@ int drainOutput() {
         break;
       }
       case Step::Empty:
-        if (inb(reg(UART_LSR)) & LSR_THR_EMPTY)
+        if (uartIn(UART_LSR) & LSR_THR_EMPTY)
           done = true;
         else
           step = Step::Pass;
@@ -325,7 +306,7 @@ void sendRaw(const char* text) {
       fossilCall(0x01, byte);
     } else {
       InterruptsOff off;
-      outb(reg(UART_DATA), byte);
+      uartOut(UART_DATA, byte);
     }
     drainOutput();
   }
@@ -342,15 +323,15 @@ void restorePort() {
       drainOutput();
       {
         InterruptsOff off;
-        outb(reg(UART_IER), 0);
-        inb(reg(UART_DATA));
-        outb(reg(UART_LCR), serialPort.savedLcr);
+        uartOut(UART_IER, 0);
+        uartIn(UART_DATA);
+        uartOut(UART_LCR, serialPort.savedLcr);
         uint8_t mcr = serialPort.savedMcr;
         if (remoteOff) mcr &= MCR_KEEP_ON_HANG_UP;
-        outb(reg(UART_MCR), mcr);
+        uartOut(UART_MCR, mcr);
         if (serialPort.txBurstSize != 1) {
-          outb(reg(UART_FCR), 0x01);
-          outb(reg(UART_FCR), 0x00);
+          uartOut(UART_FCR, 0x01);
+          uartOut(UART_FCR, 0x00);
         }
         uint8_t mask = inb(PIC_MASK);
         mask = static_cast<uint8_t>((mask & ~serialPort.irqMask) | (serialPort.savedPicMask & serialPort.irqMask));

@@ -10,6 +10,7 @@
 #include "terminal/platform/pc.h"
 #include "terminal/port.h"
 #include "terminal/tick_watchdog.h"
+#include "terminal/uart_io.h"
 
 SerialPortState serialPort = {.drainTurns = 100};
 ReceiveQueue receiveQueue;
@@ -20,18 +21,16 @@ namespace {
 constexpr uint32_t PAUSED_TURN_MS = 200;
 constexpr int PAUSED_TURNS_EMPTY = 200;
 
-uint16_t reg(uint16_t offset) { return static_cast<uint16_t>(serialPort.baseAddress + offset); }
-
 void setIer(uint8_t value) {
   serialPort.ierShadow = value;
-  outb(reg(UART_IER), value);
+  uartOut(UART_IER, value);
 }
 
 // IER 0 then 0Bh: a fresh edge for a transmitter that is already empty.
 [[gnu::always_inline]] inline void armTransmitter() {
   serialPort.ierShadow = IER_TRANSMIT;
-  outb(reg(UART_IER), 0);
-  outb(reg(UART_IER), IER_TRANSMIT);
+  uartOut(UART_IER, 0);
+  uartOut(UART_IER, IER_TRANSMIT);
 }
 
 void stopTransmitter() {
@@ -49,8 +48,8 @@ void transmitBurst() {
   }
   uint16_t sent = 0;
   while (sent < serialPort.txBurstSize) {
-    if (q.count == 0 || (modemStatus() & 1)) break;
-    outb(reg(UART_DATA), q.bytes[q.tail]);
+    if (q.count == 0 || (readModemStatus() & 1)) break;
+    uartOut(UART_DATA, q.bytes[q.tail]);
     q.tail = (q.tail + 1) & TX_MASK;
     --q.count;
     ++sent;
@@ -66,7 +65,7 @@ void transmitBurst() {
 void receiveByte(uint8_t& lsr) {
   if (!(lsr & LSR_DATA_READY)) return;
   lsr = static_cast<uint8_t>(lsr & ~LSR_DATA_READY);
-  uint8_t byte = inb(reg(UART_DATA));
+  uint8_t byte = uartIn(UART_DATA);
   tickWatchdog.idleSeconds = 0;  // interrupts are off here already
   tickWatchdog.idleMinutes = 0;
   if (byte == CTRL_K) {
@@ -118,7 +117,7 @@ void receiveByte(uint8_t& lsr) {
     InterruptsOff off;
     ++q.count;
   }
-  if (serialPort.dtrUp || !(inb(reg(UART_IER)) & 0x02)) armTransmitter();
+  if (serialPort.dtrUp || !(uartIn(UART_IER) & 0x02)) armTransmitter();
   return 1;
 }
 
@@ -160,9 +159,9 @@ bool waitForRoom() {
 
 void serialInterrupt(Regs&) {
   enum class Step { Receive, Transmit, End };
-  uint8_t iir = inb(reg(UART_IIR));
+  uint8_t iir = uartIn(UART_IIR);
   if (!(iir & 0x01)) {
-    uint8_t lsr = inb(reg(UART_LSR));
+    uint8_t lsr = uartIn(UART_LSR);
     for (;;) {
       Step step = Step::End;
       switch ((iir >> 1) & 0x03) {
@@ -173,10 +172,10 @@ void serialInterrupt(Regs&) {
           step = Step::Transmit;
           break;
         case 3:
-          if (inb(reg(UART_LSR)) & 0x1E) inb(reg(UART_MSR));
+          if (uartIn(UART_LSR) & 0x1E) uartIn(UART_MSR);
           break;
         default:
-          if (inb(reg(UART_MSR)) & MSR_CTS) {
+          if (uartIn(UART_MSR) & MSR_CTS) {
             armTransmitter();
             if (serialPort.xoffReceived) {
               serialPort.xoffReceived = 0;
@@ -193,7 +192,7 @@ void serialInterrupt(Regs&) {
         if (step == Step::Transmit) {
           step = Step::Receive;
           if (!(lsr & LSR_THR_EMPTY) || serialPort.ierShadow != IER_TRANSMIT) continue;
-          if (!(inb(reg(UART_MSR)) & MSR_CTS)) {
+          if (!(uartIn(UART_MSR) & MSR_CTS)) {
             setIer(IER_RECEIVE);
             continue;
           }
@@ -209,15 +208,15 @@ void serialInterrupt(Regs&) {
           }
         }
       }
-      lsr = inb(reg(UART_LSR));
-      iir = inb(reg(UART_IIR));
+      lsr = uartIn(UART_LSR);
+      iir = uartIn(UART_IIR);
       if (iir & 0x01) break;
     }
   }
   disableInterrupts();
   outb(PIC_COMMAND, PIC_EOI);
-  outb(reg(UART_IER), 0);
-  outb(reg(UART_IER), serialPort.ierShadow);
+  uartOut(UART_IER, 0);
+  uartOut(UART_IER, serialPort.ierShadow);
 }
 
 void sendPriority(uint8_t byte) {
@@ -231,7 +230,7 @@ void sendPriority(uint8_t byte) {
   if (serialPort.txBusy) return;
   serialPort.txBusy = 1;
   transmitBurst();
-  while (!(inb(reg(UART_LSR)) & LSR_THR_EMPTY)) {
+  while (!(uartIn(UART_LSR) & LSR_THR_EMPTY)) {
   }
   serialPort.txBusy = 0;
 }

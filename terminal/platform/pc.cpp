@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr uint32_t NO_UART_MODEL = 0x10000;  // above every port
+
 // Tick period: 65536 / 1193182 s. Tick n is due at n * 65536000 / 1193182 ms.
 constexpr uint64_t PIT_HZ = 1193182;
 constexpr uint64_t TICK_DIVISOR = 65536;
@@ -33,7 +35,7 @@ struct AttachedDevice {
   uint16_t base;
   uint16_t count;
   IoDevice* device;
-  UartModel* uart;
+  bool uart;
 };
 
 // The headless default: the system clock, no keyboard, idling sleeps.
@@ -85,12 +87,15 @@ IDLE_PATH void enterQuietIfAllowed() {
 }
 
 void mapPorts() {
-  pc_detail::firstCard = pc_detail::FirstCard{nullptr, nullptr, 0, 0};
+  pc_detail::firstCard = pc_detail::FirstCard{nullptr, false, 0, 0};
+  pc_detail::uartModelBase = NO_UART_MODEL;
   if (devices.empty()) return;
   const AttachedDevice& d = devices.front();
   uint32_t end = static_cast<uint32_t>(d.base) + d.count;
   bool overPic = d.base <= PIC_MASK && end > PIC_COMMAND;
-  if (!overPic && end <= 0x10000) pc_detail::firstCard = pc_detail::FirstCard{d.device, d.uart, d.base, d.count};
+  if (overPic || end > 0x10000) return;
+  pc_detail::firstCard = pc_detail::FirstCard{d.device, d.uart, d.base, d.count};
+  if (d.uart && d.count >= UART_REGISTERS) pc_detail::uartModelBase = d.base;
 }
 
 IDLE_PATH void ignoreInterrupt(Regs&) {}
@@ -163,7 +168,8 @@ uint32_t heldQuietPoints = 0;
 bool interruptFlag = true;
 bool everyPointFull = false;
 InterruptHandler vectors[256];
-FirstCard firstCard = {nullptr, nullptr, 0, 0};
+FirstCard firstCard = {nullptr, false, 0, 0};
+uint32_t uartModelBase = NO_UART_MODEL;
 }  // namespace pc_detail
 
 IDLE_PATH PcBackend& pcBackend() { return *backend; }
@@ -217,7 +223,7 @@ IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
   }
 }
 
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, UartModel* uart) {
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uart) {
   detachIoDevice(device);
   devices.push_back(AttachedDevice{base, count, device, uart});
   mapPorts();

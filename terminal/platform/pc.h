@@ -82,6 +82,11 @@ inline bool interruptsEnabled();
 // FFh and ignores writes (no card there). Each access is a delivery point.
 inline uint8_t inb(uint16_t port);
 inline void outb(uint16_t port, uint8_t value);
+// The same at `base` + `offset`, as a driver names its card's registers: the
+// card decodes the offset where the driver names the register, so a driver
+// that names them by constants pays no decoding at run time.
+inline uint8_t inb(uint16_t base, uint16_t offset);
+inline void outb(uint16_t base, uint16_t offset, uint8_t value);
 
 // A device decoding a range of I/O ports (the UART model).
 class IoDevice {
@@ -103,9 +108,9 @@ class IoDevice {
 // until their output has reached their lines (or a bound of rounds), so what
 // the door has sent goes out before it waits.
 void settleDevices();
-// `uart`: the device's registers are this platform's UART model
+// `uartModel`: the device's registers are this platform's UART model
 // (uart_model.h), reached then by inlined code rather than through the vtable.
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, UartModel* uart = nullptr);
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uartModel = false);
 void detachIoDevice(IoDevice* device);
 
 // A device line into the 8259 (IRQ 0-7): the request bit is set and the
@@ -195,11 +200,14 @@ extern InterruptHandler vectors[256];
 // overlap the 8259, which answers its own ports.
 struct FirstCard {
   IoDevice* device;
-  UartModel* uart;  // the device's registers when it is the UART model
+  bool uart;  // the device's registers are uartModel
   uint16_t base;
   uint16_t count;
 };
 extern FirstCard firstCard;
+// The first card's base when it is the UART model, else a value no port
+// has: the two-argument port I/O tests this alone.
+extern uint32_t uartModelBase;
 void deliveryPointFull();
 uint8_t inbOther(uint16_t port);
 void outbOther(uint16_t port, uint8_t value);
@@ -243,7 +251,7 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
   deliveryPoint();
   const pc_detail::FirstCard& card = pc_detail::firstCard;
   auto offset = static_cast<uint16_t>(port - card.base);
-  if (offset < card.count) return card.uart ? card.uart->read(offset) : card.device->read(offset);
+  if (offset < card.count) return card.uart ? uartModel.read(offset) : card.device->read(offset);
   return pc_detail::inbOther(port);
 }
 
@@ -252,11 +260,26 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
   auto offset = static_cast<uint16_t>(port - card.base);
   if (offset < card.count) {
     if (card.uart)
-      card.uart->write(offset, value);
+      uartModel.write(offset, value);
     else
       card.device->write(offset, value);
   } else {
     pc_detail::outbOther(port, value);
   }
+  deliveryPoint();
+}
+
+[[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
+  deliveryPoint();
+  return uartModel.read(offset);
+}
+
+[[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
+    outb(static_cast<uint16_t>(base + offset), value);
+    return;
+  }
+  uartModel.write(offset, value);
   deliveryPoint();
 }

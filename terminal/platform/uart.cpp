@@ -1,8 +1,6 @@
 // The UART model.
 #include "terminal/platform/uart.h"
 
-#include <memory>
-
 #include "terminal/platform/idle_path.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/serial_line.h"
@@ -24,49 +22,50 @@ class DeadLine : public SerialLine {
   bool inputWaiting() override { return false; }
 };
 
-class Uart final : public IoDevice, public UartModel {
+// The card on the I/O bus: its registers are uartModel's.
+class UartCard final : public IoDevice {
  public:
-  Uart(UartKind kind, SerialLine* line, uint8_t irq) : UartModel(kind, line, irq) {
-    mcr_ = static_cast<uint8_t>((line_->initialModemControl() & (MCR_DTR | MCR_RTS)) | MCR_OUT2);
-    lines_ = line_->modemLines() & 0xF0;
-  }
-
-  SerialLine* line() const { return line_; }
-
-  uint8_t read(uint16_t offset) override { return UartModel::read(offset); }
-  void write(uint16_t offset, uint8_t value) override { UartModel::write(offset, value); }
-
-  IDLE_PATH bool outputPending() override { return txCount_ > 0; }
-  void serviceOutput() override {
-    pumpOut();
-    updateIrq();
-  }
-
-  IDLE_PATH void service() override {
-    pumpOut();
-    pumpIn();
-    // The line's own look (a host connection notices a hang-up signal here),
-    // not only what it keeps for MSR reads.
-    sampleLines(line_->modemLines());
-    updateIrq();
-  }
-
- private:
-  IDLE_PATH void pumpIn() {
-    int room = fifoDepth_ - rxCount_;
-    if (room <= 0) return;
-    uint8_t chunk[FIFO_SIZE];
-    int n = line_->receive(chunk, room);
-    for (int i = 0; i < n; ++i) rx_[(rxHead_ + rxCount_++) & FIFO_MASK] = chunk[i];
-    if (rxCount_ > 0) pending_ |= IER_RDA;
-  }
-
+  uint8_t read(uint16_t offset) override { return uartModel.read(offset); }
+  void write(uint16_t offset, uint8_t value) override { uartModel.write(offset, value); }
+  IDLE_PATH bool outputPending() override { return uartModel.outputPending(); }
+  void serviceOutput() override { uartModel.serviceOutput(); }
+  IDLE_PATH void service() override { uartModel.service(); }
 };
 
 DeadLine deadLine;
-std::unique_ptr<Uart> fitted;
+UartCard card;
+bool fitted = false;
 
 }  // namespace
+
+UartModel uartModel;
+
+void UartModel::fit(UartKind kind, SerialLine* line, uint8_t irq) {
+  *this = UartModel{};
+  kind_ = kind;
+  line_ = line;
+  irq_ = irq;
+  mcr_ = static_cast<uint8_t>((line_->initialModemControl() & (MCR_DTR | MCR_RTS)) | MCR_OUT2);
+  lines_ = line_->modemLines() & 0xF0;
+}
+
+IDLE_PATH void UartModel::service() {
+  pumpOut();
+  pumpIn();
+  // The line's own look (a host connection notices a hang-up signal here),
+  // not only what it keeps for MSR reads.
+  sampleLines(line_->modemLines());
+  updateIrq();
+}
+
+IDLE_PATH void UartModel::pumpIn() {
+  int room = fifoDepth_ - rxCount_;
+  if (room <= 0) return;
+  uint8_t chunk[FIFO_SIZE];
+  int n = line_->receive(chunk, room);
+  for (int i = 0; i < n; ++i) rx_[(rxHead_ + rxCount_++) & FIFO_MASK] = chunk[i];
+  if (rxCount_ > 0) pending_ |= IER_RDA;
+}
 
 uint8_t UartModel::readOther(uint16_t offset) {
   uint8_t value = 0xFF;
@@ -177,30 +176,31 @@ void fitUart(uint16_t base, uint8_t irq, int comNumber) {
   removeUart();
   SerialLine* line = pcBackend().serialLineFor(comNumber);
   if (!line) line = &deadLine;
-  fitted = std::make_unique<Uart>(pcBackend().uartKind(), line, irq);
-  attachIoDevice(base, 8, fitted.get(), fitted.get());
+  uartModel.fit(pcBackend().uartKind(), line, irq);
+  fitted = true;
+  attachIoDevice(base, 8, &card, true);
   setLineInUse(line);
 }
 
 void removeUart() {
   if (!fitted) return;
-  detachIoDevice(fitted.get());
-  SerialLine* line = fitted->line();
-  fitted.reset();
+  detachIoDevice(&card);
+  fitted = false;
+  SerialLine* line = uartModel.line();
   if (lineInUse() == line) setLineInUse(nullptr);
   line->release();
 }
 
 void releaseUartLine() {
   if (!fitted) return;
-  if (lineInUse() == fitted->line()) setLineInUse(nullptr);
-  fitted->line()->release();
+  if (lineInUse() == uartModel.line()) setLineInUse(nullptr);
+  uartModel.line()->release();
 }
 
-SerialLine* uartLine() { return fitted ? fitted->line() : nullptr; }
+SerialLine* uartLine() { return fitted ? uartModel.line() : nullptr; }
 
 void resetUarts() {
-  if (fitted) detachIoDevice(fitted.get());
-  if (fitted && lineInUse() == fitted->line()) setLineInUse(nullptr);
-  fitted.reset();
+  if (fitted) detachIoDevice(&card);
+  if (fitted && lineInUse() == uartModel.line()) setLineInUse(nullptr);
+  fitted = false;
 }

@@ -18,9 +18,20 @@
 
 void raiseIrq(int irq);  // pc.h
 
+constexpr uint16_t UART_REGISTERS = 8;  // ports from the card's base
+
 class UartModel {
  public:
-  UartModel(UartKind kind, SerialLine* line, uint8_t irq) : kind_(kind), line_(line), irq_(irq) {}
+  // A card on `line`, wired to `irq`, in its power-on state (uart.cpp).
+  void fit(UartKind kind, SerialLine* line, uint8_t irq);
+  SerialLine* line() const { return line_; }
+  // The device side (pc.h's IoDevice): the line's traffic at service points.
+  void service();
+  void serviceOutput() {
+    pumpOut();
+    updateIrq();
+  }
+  bool outputPending() const { return txCount_ > 0; }
 
   [[gnu::always_inline]] uint8_t read(uint16_t offset) {
     if (offset == REG_LSR) {
@@ -82,7 +93,7 @@ class UartModel {
     }
   }
 
- protected:
+ private:
   static constexpr int FIFO_SIZE = 16;
   static constexpr int FIFO_MASK = FIFO_SIZE - 1;
   static constexpr uint16_t REG_DATA = 0, REG_IER = 1, REG_IIR = 2, REG_MCR = 4, REG_LSR = 5, REG_MSR = 6;
@@ -138,10 +149,11 @@ class UartModel {
   void linesChanged(uint8_t now);
   void pumpOut();
   void writeFcr(uint8_t value);
+  void pumpIn();
 
-  UartKind kind_;
-  SerialLine* line_;
-  uint8_t irq_;
+  UartKind kind_ = UartKind::Uart16550A;
+  SerialLine* line_ = nullptr;
+  uint8_t irq_ = 0;
   uint8_t ier_ = 0, lcr_ = 0x03, mcr_ = 0, scratch_ = 0;
   // The causes there are, in IER's bits: received data waiting, THR empty
   // (until IIR names it or THR is written), line errors, modem deltas.
@@ -159,3 +171,8 @@ class UartModel {
   int rxHead_ = 0, rxCount_ = 0, txHead_ = 0, txCount_ = 0;
   uint8_t rx_[FIFO_SIZE] = {}, tx_[FIFO_SIZE] = {};
 };
+
+// The serial card's registers. The PC carries one card at a time (uart.h
+// fits it), and its registers sit at a fixed place, so that the port I/O
+// inlined at the driver's call sites reaches them without a pointer.
+extern UartModel uartModel;

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr uint32_t NO_UART_MODEL = 0x10000;  // above every port
+// More points than any section with interrupts off passes (were one to pass
+// them, its points would take the out-of-line path, which is as exact).
+constexpr int32_t POINTS_WHILE_OFF = INT32_MAX;
 
 // Tick period: 65536 / 1193182 s. Tick n is due at n * 65536000 / 1193182 ms.
 constexpr uint64_t PIT_HZ = 1193182;
@@ -74,7 +77,9 @@ bool& cheapClock = pc_detail::everyPointFull;
 
 // The countdown back from the inline path, so that the full one sees it.
 IDLE_PATH void leaveQuiet() {
-  pointsUntilClockRead += pc_detail::quietPoints + pc_detail::heldQuietPoints;
+  // With interrupts off quietPoints counts nothing that is owed.
+  if (interruptFlag && pc_detail::quietPoints > 0) pointsUntilClockRead += pc_detail::quietPoints;
+  pointsUntilClockRead += pc_detail::heldQuietPoints;
   pc_detail::quietPoints = 0;
   pc_detail::heldQuietPoints = 0;
 }
@@ -134,16 +139,14 @@ IDLE_PATH uint64_t ticksDueNow() {
   return (now - tickBaseMs) * PIT_HZ / (TICK_DIVISOR * 1000);
 }
 
-// The highest-priority IRQ that may be taken now, or -1.
+// The highest-priority IRQ that may be taken now, or -1: the lowest-numbered
+// line requested and unmasked, unless it or a higher one is in service.
 IDLE_PATH int nextIrq() {
-  uint8_t ready = static_cast<uint8_t>(pic.request & ~pic.mask);
-  for (int irq = 0; irq < 8; ++irq) {
-    uint8_t bit = static_cast<uint8_t>(1u << irq);
-    if (pic.inService & bit) return -1;  // this or a higher one is being served
-    if (ready & bit) return irq;
-    if (pic.inService & (bit - 1)) return -1;
-  }
-  return -1;
+  unsigned ready = static_cast<unsigned>(pic.request & ~pic.mask) & 0xFFu;
+  unsigned either = ready | pic.inService;
+  if (!either) return -1;
+  int irq = __builtin_ctz(either);
+  return ((pic.inService >> irq) & 1u) ? -1 : irq;
 }
 
 IDLE_PATH void deliverIrqs() {
@@ -154,17 +157,20 @@ IDLE_PATH void deliverIrqs() {
     pic.inService = static_cast<uint8_t>(pic.inService | bit);
     leaveQuiet();
     interruptFlag = false;  // the CPU clears IF on entry ...
+    pc_detail::quietPoints = pc_detail::pointsWhileOff;
     Regs r;
     vectors[static_cast<uint8_t>(0x08 + irq)](r);
     interruptFlag = true;   // ... and iret restores it
+    pc_detail::quietPoints = 0;
   }
 }
 
 }  // namespace
 
 namespace pc_detail {
-uint32_t quietPoints = 0;
-uint32_t heldQuietPoints = 0;
+int32_t quietPoints = 0;
+int32_t heldQuietPoints = 0;
+int32_t pointsWhileOff = POINTS_WHILE_OFF;
 bool interruptFlag = true;
 bool everyPointFull = false;
 InterruptHandler vectors[256];
@@ -177,6 +183,7 @@ IDLE_PATH PcBackend& pcBackend() { return *backend; }
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
   cheapClock = backend->clockIsCheap();
+  pc_detail::pointsWhileOff = cheapClock ? 0 : POINTS_WHILE_OFF;
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
   leaveQuiet();
@@ -204,16 +211,8 @@ IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;
   } else if (port == PIC_COMMAND) {
-    if (value == PIC_EOI) {
-      // Non-specific EOI: the highest-priority in-service bit is cleared.
-      for (int irq = 0; irq < 8; ++irq) {
-        uint8_t bit = static_cast<uint8_t>(1u << irq);
-        if (pic.inService & bit) {
-          pic.inService = static_cast<uint8_t>(pic.inService & ~bit);
-          break;
-        }
-      }
-    }
+    // Non-specific EOI: the highest-priority (lowest) in-service bit is cleared.
+    if (value == PIC_EOI) pic.inService = static_cast<uint8_t>(pic.inService & (pic.inService - 1));
   } else {
     for (const AttachedDevice& d : devices)
       if (port >= d.base && port < d.base + d.count) {
@@ -280,6 +279,18 @@ IDLE_PATH void deliveryPointWork() {
 
 }  // namespace
 
+IDLE_PATH void pc_detail::deliveryPointSpent() {
+  if (!interruptFlag) {
+    // A point with interrupts off takes nothing (an interrupt handler's own
+    // register accesses come here), unless the clock is cheap.
+    quietPoints = pointsWhileOff;
+    if (!cheapClock) return;
+  } else {
+    quietPoints = 0;
+  }
+  deliveryPointFull();
+}
+
 IDLE_PATH void pc_detail::deliveryPointFull() {
   leaveQuiet();
   deliveryPointWork();
@@ -313,6 +324,7 @@ uint32_t biosTickCount() { return biosTicks; }
 
 void resetPc() {
   installDefaultVectors();
+  pc_detail::quietPoints = 0;
   interruptFlag = true;
   pic = Pic{};
   resetUarts();

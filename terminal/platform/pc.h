@@ -183,14 +183,20 @@ void resetPc();
 // register accesses per byte, so the common case (nothing requested, no
 // clock read due) is a countdown test here instead of a call.
 namespace pc_detail {
-// Points that may pass with nothing to do: nonzero only while interrupts
-// are on, no IRQ is requested, no catch-up loop runs and the clock is not
-// cheap. Whatever breaks one of these (raiseIrq, cli) sets it to 0 and the
-// next point takes the full path, which restores it.
-extern uint32_t quietPoints;
+// Points that may pass with nothing to do. While interrupts are on it is
+// nonzero only when no IRQ is requested, no catch-up loop runs and the clock
+// is not cheap; whatever breaks one of these (raiseIrq) sets it to 0 and the
+// next point takes the full path, which restores it. While they are off (a
+// cli, or a handler running) a point takes nothing, and it holds
+// `pointsWhileOff`, which only runs down. A point that finds it spent takes
+// the out-of-line path.
+extern int32_t quietPoints;
 // The quiet points a cli set aside: a sti with nothing requested meanwhile
 // takes them back (its own point counted) without the full path.
-extern uint32_t heldQuietPoints;
+extern int32_t heldQuietPoints;
+// What quietPoints holds while interrupts are off: a count no section with
+// them off runs down, or 0 when the clock is cheap (every point full).
+extern int32_t pointsWhileOff;
 extern bool interruptFlag;
 // The backend's clock is cheap (virtual): every point does the full work.
 extern bool everyPointFull;
@@ -209,28 +215,26 @@ extern FirstCard firstCard;
 // has: the two-argument port I/O tests this alone.
 extern uint32_t uartModelBase;
 void deliveryPointFull();
+void deliveryPointSpent();
 uint8_t inbOther(uint16_t port);
 void outbOther(uint16_t port, uint8_t value);
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
-  if (pc_detail::quietPoints > 0) {
-    --pc_detail::quietPoints;
-    return;
-  }
-  // With interrupts off a point takes nothing (an interrupt handler's own
-  // register accesses come here).
-  if (!pc_detail::interruptFlag && !pc_detail::everyPointFull) return;
-  pc_detail::deliveryPointFull();
+  if (--pc_detail::quietPoints >= 0) return;
+  pc_detail::deliveryPointSpent();
 }
 
 inline void disableInterrupts() {
-  pc_detail::heldQuietPoints += pc_detail::quietPoints;
-  pc_detail::quietPoints = 0;
+  if (pc_detail::interruptFlag) {
+    pc_detail::heldQuietPoints += pc_detail::quietPoints;
+    pc_detail::quietPoints = pc_detail::pointsWhileOff;
+  }
   pc_detail::interruptFlag = false;
 }
 
 inline void enableInterrupts() {
+  if (!pc_detail::interruptFlag) pc_detail::quietPoints = 0;
   pc_detail::interruptFlag = true;
   if (pc_detail::heldQuietPoints > 1) {
     pc_detail::quietPoints = pc_detail::heldQuietPoints - 1;

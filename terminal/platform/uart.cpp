@@ -162,14 +162,17 @@ IDLE_PATH void UartModel::pumpOut() {
   while (txCount_ > 0) {
     int room = line_->transmitRoom();
     if (room <= 0) return;
-    uint8_t chunk[FIFO_SIZE];
-    int n = txCount_ < room ? txCount_ : room;
-    for (int i = 0; i < n; ++i) chunk[i] = tx_[(txHead_ + i) & FIFO_MASK];
-    line_->transmit(chunk, n);
+    // The bytes up to the end of the FIFO's storage, or fewer.
+    int n = txCount_ < FIFO_SIZE - txHead_ ? txCount_ : FIFO_SIZE - txHead_;
+    if (n > room) n = room;
+    line_->transmit(tx_ + txHead_, n);
     txHead_ = (txHead_ + n) & FIFO_MASK;
     txCount_ -= n;
   }
-  pending_ |= IER_THRE;  // the FIFO ran empty
+  // The FIFO ran empty: the next burst is written from the start of the
+  // storage, so that it reaches the line in one piece.
+  txHead_ = 0;
+  pending_ |= IER_THRE;
 }
 
 void fitUart(uint16_t base, uint8_t irq, int comNumber) {

@@ -19,7 +19,8 @@ void Terminal::clearScreen() { ::clearScreen(); }
 void Terminal::showFile(const char* path) {
   DosFile file;
   if (!file.open(path, DosAccess::Read)) return;
-  char chunk[512];
+  // A title picture of any size is read in a few calls, not one per sector.
+  char chunk[16384];
   int32_t n;
   while ((n = file.read(chunk, sizeof chunk)) > 0) {
     for (int32_t i = 0; i < n; ++i) {

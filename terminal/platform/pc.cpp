@@ -69,25 +69,27 @@ uint64_t tickBaseMs = 0;
 uint64_t ticksRaised = 0;
 uint32_t biosTicks = 0;
 bool delivering = false;  // guards the catch-up loop, not nested IRQs
-// Points left before the next clock read, less those counted in
-// pc_detail::quietPoints (moved there while nothing else is to be done).
-uint32_t pointsUntilClockRead = 0;
+// Points left before the devices are next serviced, less those counted in
+// pc_detail::quietPoints (moved there while nothing else is to be done),
+// and services left before the clock is next read.
+uint32_t pointsUntilService = 0;
+uint32_t servicesUntilClockRead = 0;
 // The backend's clockIsCheap(), asked once per backend.
 bool& cheapClock = pc_detail::everyPointFull;
 
 // The countdown back from the inline path, so that the full one sees it.
 IDLE_PATH void leaveQuiet() {
   // With interrupts off quietPoints counts nothing that is owed.
-  if (interruptFlag && pc_detail::quietPoints > 0) pointsUntilClockRead += pc_detail::quietPoints;
-  pointsUntilClockRead += pc_detail::heldQuietPoints;
+  if (interruptFlag && pc_detail::quietPoints > 0) pointsUntilService += pc_detail::quietPoints;
+  pointsUntilService += pc_detail::heldQuietPoints;
   pc_detail::quietPoints = 0;
   pc_detail::heldQuietPoints = 0;
 }
 
 IDLE_PATH void enterQuietIfAllowed() {
-  if (!cheapClock && interruptFlag && !delivering && !pic.request && pointsUntilClockRead > 0) {
-    pc_detail::quietPoints += pointsUntilClockRead;
-    pointsUntilClockRead = 0;
+  if (!cheapClock && interruptFlag && !delivering && !pic.request && pointsUntilService > 0) {
+    pc_detail::quietPoints += pointsUntilService;
+    pointsUntilService = 0;
   }
 }
 
@@ -187,7 +189,8 @@ void setPcBackend(PcBackend* b) {
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
   leaveQuiet();
-  pointsUntilClockRead = 0;
+  pointsUntilService = 0;
+  servicesUntilClockRead = 0;
 }
 
 InterruptHandler getVector(uint8_t vector) { return vectors[vector]; }
@@ -247,19 +250,26 @@ namespace {
 IDLE_PATH void deliveryPointWork() {
   if (cheapClock && !devices.empty())
     for (const AttachedDevice& d : devices) d.device->serviceOutput();
-  if (!interruptFlag || delivering || pointsUntilClockRead > 0) {
+  if (!interruptFlag || delivering || pointsUntilService > 0) {
     // With interrupts off nothing is taken; within the catch-up loop below,
-    // and between clock reads, a point only serves IRQs already requested.
-    if (interruptFlag && !delivering) --pointsUntilClockRead;
+    // and between services, a point only serves IRQs already requested.
+    if (interruptFlag && !delivering) --pointsUntilService;
     if (interruptFlag && pic.request) deliverIrqs();
     return;
   }
-  pointsUntilClockRead = backend->clockIsCheap() ? 0 : POINTS_PER_CLOCK_READ - 1;
-  // Devices look at their host lines as often as the clock is read: a look
-  // may be a system call, and a byte waiting a few points longer costs
-  // nothing. (Their transmitters move bytes on every register access.)
+  bool everyPoint = backend->clockIsCheap();
+  pointsUntilService = everyPoint ? 0 : POINTS_PER_SERVICE - 1;
+  // Devices look at their host lines every few dozen points: a look may be
+  // a system call, and a byte waiting a few points longer costs nothing.
+  // (Their transmitters move bytes on every register access.)
   for (const AttachedDevice& d : devices) d.device->service();
   leaveQuiet();
+  if (servicesUntilClockRead > 0) {
+    --servicesUntilClockRead;
+    if (interruptFlag && pic.request) deliverIrqs();
+    return;
+  }
+  servicesUntilClockRead = everyPoint ? 0 : POINTS_PER_CLOCK_READ / POINTS_PER_SERVICE - 1;
   delivering = true;
   uint64_t due = ticksDueNow();
   if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
@@ -316,7 +326,8 @@ IDLE_PATH void settleDevices() {
 
 IDLE_PATH void deliveryPointAfterWait() {
   leaveQuiet();
-  pointsUntilClockRead = 0;
+  pointsUntilService = 0;
+  servicesUntilClockRead = 0;
   deliveryPoint();
 }
 
@@ -336,7 +347,8 @@ void resetPc() {
   biosTicks = 0;
   delivering = false;
   leaveQuiet();
-  pointsUntilClockRead = 0;
+  pointsUntilService = 0;
+  servicesUntilClockRead = 0;
   resetVideo();
   resetKeyboard();
   dosConsole().reset();

@@ -118,18 +118,22 @@ void detachIoDevice(IoDevice* device);
 void raiseIrq(int irq);
 
 // Takes what is due: ticks of the clock, pending Ctrl-Break, device IRQs.
-// Requested IRQs are taken at every point. The clock and Ctrl-Break are
-// looked at every point when the backend's clock is cheap (the virtual clock
-// of the tests, so timings there are exact), and otherwise at every
-// POINTS_PER_CLOCK_READ-th point and at the point after every wait: a host
-// clock read is a call into the kernel's time page that costs more than the
-// whole service it would precede, and output passes several points per byte.
-// A tick is then taken at most that many points late, microseconds of work.
+// Requested IRQs are taken at every point. The devices' lines, the clock and
+// Ctrl-Break are looked at every point when the backend's clock is cheap (the
+// virtual clock of the tests, so timings there are exact). Otherwise the
+// devices are serviced at every POINTS_PER_SERVICE-th point, and the clock
+// and Ctrl-Break looked at every POINTS_PER_CLOCK_READ-th point and at the
+// point after every wait: a host clock read is a call into the kernel's time
+// page that costs more than a byte's whole way out, and output passes
+// several points per byte. A tick is then taken at most that many points
+// late, microseconds of work. Servicing is the more frequent, as a 16-byte
+// transmitter must be emptied about as often as the driver fills it.
 inline void deliveryPoint();
 // The point that follows a wait (idling, a delay): reads the clock whatever
 // it costs, since time has passed.
 void deliveryPointAfterWait();
-constexpr uint32_t POINTS_PER_CLOCK_READ = 64;
+constexpr uint32_t POINTS_PER_SERVICE = 64;
+constexpr uint32_t POINTS_PER_CLOCK_READ = 256;  // a multiple of POINTS_PER_SERVICE
 
 // What the host (or the simulation) provides under the PC.
 class PcBackend {

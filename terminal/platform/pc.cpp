@@ -210,6 +210,10 @@ uint8_t pc_detail::inbOther(uint16_t port) {
   return 0xFF;
 }
 
+uint8_t pc_detail::inbElsewhere(uint16_t port) { return inb(port); }
+
+void pc_detail::outbElsewhere(uint16_t port, uint8_t value) { outb(port, value); }
+
 IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;

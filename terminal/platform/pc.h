@@ -222,6 +222,10 @@ void deliveryPointFull();
 void deliveryPointSpent();
 uint8_t inbOther(uint16_t port);
 void outbOther(uint16_t port, uint8_t value);
+// inb and outb out of line, for a driver's register that is not the UART
+// model's: the inlined fast path stays small.
+uint8_t inbElsewhere(uint16_t port);
+void outbElsewhere(uint16_t port, uint8_t value);
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
@@ -278,14 +282,15 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
 }
 
 [[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
-  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS)
+    return pc_detail::inbElsewhere(static_cast<uint16_t>(base + offset));
   deliveryPoint();
   return uartModel.read(offset);
 }
 
 [[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
   if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
-    outb(static_cast<uint16_t>(base + offset), value);
+    pc_detail::outbElsewhere(static_cast<uint16_t>(base + offset), value);
     return;
   }
   uartModel.write(offset, value);

@@ -35,19 +35,19 @@ class UartModel {
 
   [[gnu::always_inline]] uint8_t read(uint16_t offset) {
     if (offset == REG_LSR) {
-      msrPolls_ = 0;
+      msrPolled_ = false;
       return readLsr();
     }
-    lsrPolls_ = 0;
+    lsrPolled_ = false;
     if (offset == REG_MSR) {
       // Reading the modem status over and over (with the modem control
       // written in between, unchanged) is a driver waiting for its output
       // to drain: time passes for it, as for LSR polls.
-      if (msrPolls_ < 2) ++msrPolls_;
-      if (msrPolls_ > 1 && txCount_) {
+      if (msrPolled_ && txCount_) {
         pumpOut();
         updateIrq();
       }
+      msrPolled_ = true;
       sampleLines(line_->currentModemLines());
       uint8_t value = static_cast<uint8_t>(lines_ | deltas_);
       if (deltas_) {
@@ -63,17 +63,17 @@ class UartModel {
         pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
         updateIrq();
       }
-      msrPolls_ = 0;
+      msrPolled_ = false;
       return static_cast<uint8_t>(value | (fifoOn_ ? IIR_FIFO_ON : 0));
     }
-    msrPolls_ = 0;
+    msrPolled_ = false;
     return readOther(offset);
   }
 
   [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
-    lsrPolls_ = 0;
+    lsrPolled_ = false;
     if (offset == REG_MCR && (value & MCR_BITS) == mcr_) return;  // nothing changes, and a wait goes on
-    msrPolls_ = 0;
+    msrPolled_ = false;
     if (offset == REG_DATA && !(lcr_ & LCR_DLAB)) {
       // The byte waits in the FIFO until the line takes it at the next
       // service, as a real transmitter keeps a burst while it shifts the
@@ -129,11 +129,11 @@ class UartModel {
   [[gnu::always_inline]] uint8_t readLsr() {
     // A driver polling LSR with nothing else in between is waiting for the
     // transmitter: time passes for it, and the transmitter finishes.
-    if (lsrPolls_ < 2) ++lsrPolls_;
-    if (lsrPolls_ > 1 && txCount_) {
+    if (lsrPolled_ && txCount_) {
       pumpOut();
       updateIrq();
     }
+    lsrPolled_ = true;
     uint8_t value = static_cast<uint8_t>((rxCount_ ? LSR_DR : 0) | lsrErrors_ | (txCount_ ? 0 : LSR_THRE | LSR_TEMT));
     if (lsrErrors_) {
       lsrErrors_ = 0;
@@ -164,8 +164,8 @@ class UartModel {
   bool fifoOn_ = false;
   uint8_t fifoDepth_ = 1;  // 16 with the FIFO on
   uint8_t trigger_ = 1;
-  uint8_t lsrPolls_ = 0;  // LSR reads in a row, up to 2
-  uint8_t msrPolls_ = 0;  // MSR reads with only unchanged MCR writes between, up to 2
+  bool lsrPolled_ = false;  // the last access was an LSR read
+  bool msrPolled_ = false;  // MSR was read, and since then only MCR written unchanged
   uint8_t lastReceived_ = 0;
   uint16_t divisor_ = 12;  // 9600 bps, as a BBS might have left it
   int rxHead_ = 0, rxCount_ = 0, txHead_ = 0, txCount_ = 0;

@@ -80,8 +80,12 @@ class UartModel {
       // bytes out: meanwhile the driver queues more, and the next THR-empty
       // interrupt sends a whole burst.
       if (txCount_ < fifoDepth_) tx_[(txHead_ + txCount_++) & FIFO_MASK] = value;
-      pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
-      updateIrq();
+      // The output follows every change of the causes; a burst after IIR
+      // named THR empty changes none.
+      if (pending_ & IER_THRE) {
+        pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
+        updateIrq();
+      }
     } else if (offset == REG_IER && !(lcr_ & LCR_DLAB)) {
       // Enabling the THR-empty interrupt while the holding register is
       // empty raises it at once: the driver's way to start sending.

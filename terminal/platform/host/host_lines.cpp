@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr size_t BATCH_SIZE = 16384;
+constexpr size_t BATCH_SIZE = 4096;
 constexpr uint64_t FLUSH_AFTER_MS = 5;
 constexpr uint64_t LOOK_EVERY_MS = 1;
 constexpr int CALLS_PER_CLOCK_LOOK = 8;

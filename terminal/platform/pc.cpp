@@ -18,9 +18,7 @@
 namespace {
 
 constexpr uint32_t NO_UART_MODEL = 0x10000;  // above every port
-// More points than any section with interrupts off passes (were one to pass
-// them, its points would take the out-of-line path, which is as exact).
-constexpr int32_t POINTS_WHILE_OFF = INT32_MAX;
+constexpr int32_t POINTS_WHILE_OFF = -1;  // see pc_detail::quietPoints
 
 // Tick period: 65536 / 1193182 s. Tick n is due at n * 65536000 / 1193182 ms.
 constexpr uint64_t PIT_HZ = 1193182;
@@ -79,10 +77,13 @@ bool& cheapClock = pc_detail::everyPointFull;
 
 // The countdown back from the inline path, so that the full one sees it.
 IDLE_PATH void leaveQuiet() {
-  // With interrupts off quietPoints counts nothing that is owed.
-  if (interruptFlag && pc_detail::quietPoints > 0) pointsUntilService += pc_detail::quietPoints;
+  // With interrupts off quietPoints keeps its mark (nothing is taken until
+  // a sti, which finds no points held and takes the full path).
+  if (pc_detail::quietPoints > 0) {
+    pointsUntilService += pc_detail::quietPoints;
+    pc_detail::quietPoints = 0;
+  }
   pointsUntilService += pc_detail::heldQuietPoints;
-  pc_detail::quietPoints = 0;
   pc_detail::heldQuietPoints = 0;
 }
 
@@ -292,18 +293,6 @@ IDLE_PATH void deliveryPointWork() {
 }
 
 }  // namespace
-
-IDLE_PATH void pc_detail::deliveryPointSpent() {
-  if (!interruptFlag) {
-    // A point with interrupts off takes nothing (an interrupt handler's own
-    // register accesses come here), unless the clock is cheap.
-    quietPoints = pointsWhileOff;
-    if (!cheapClock) return;
-  } else {
-    quietPoints = 0;
-  }
-  deliveryPointFull();
-}
 
 IDLE_PATH void pc_detail::deliveryPointFull() {
   leaveQuiet();

@@ -191,15 +191,13 @@ namespace pc_detail {
 // nonzero only when no IRQ is requested, no catch-up loop runs and the clock
 // is not cheap; whatever breaks one of these (raiseIrq) sets it to 0 and the
 // next point takes the full path, which restores it. While they are off (a
-// cli, or a handler running) a point takes nothing, and it holds
-// `pointsWhileOff`, which only runs down. A point that finds it spent takes
-// the out-of-line path.
+// cli, or a handler running) it holds `pointsWhileOff`: -1, so that a point
+// takes nothing at the cost of a read (no count runs through a handler's
+// register accesses), or 0 when the clock is cheap (every point full).
 extern int32_t quietPoints;
 // The quiet points a cli set aside: a sti with nothing requested meanwhile
 // takes them back (its own point counted) without the full path.
 extern int32_t heldQuietPoints;
-// What quietPoints holds while interrupts are off: a count no section with
-// them off runs down, or 0 when the clock is cheap (every point full).
 extern int32_t pointsWhileOff;
 extern bool interruptFlag;
 // The backend's clock is cheap (virtual): every point does the full work.
@@ -219,7 +217,6 @@ extern FirstCard firstCard;
 // has: the two-argument port I/O tests this alone.
 extern uint32_t uartModelBase;
 void deliveryPointFull();
-void deliveryPointSpent();
 uint8_t inbOther(uint16_t port);
 void outbOther(uint16_t port, uint8_t value);
 // inb and outb out of line, for a driver's register that is not the UART
@@ -229,8 +226,13 @@ void outbElsewhere(uint16_t port, uint8_t value);
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
-  if (--pc_detail::quietPoints >= 0) return;
-  pc_detail::deliveryPointSpent();
+  int32_t quiet = pc_detail::quietPoints;
+  if (quiet > 0) {
+    pc_detail::quietPoints = quiet - 1;
+    return;
+  }
+  if (quiet < 0) return;  // interrupts off: a point takes nothing
+  pc_detail::deliveryPointFull();
 }
 
 inline void disableInterrupts() {
@@ -242,13 +244,14 @@ inline void disableInterrupts() {
 }
 
 inline void enableInterrupts() {
-  if (!pc_detail::interruptFlag) pc_detail::quietPoints = 0;
+  bool wereOff = !pc_detail::interruptFlag;
   pc_detail::interruptFlag = true;
   if (pc_detail::heldQuietPoints > 1) {
     pc_detail::quietPoints = pc_detail::heldQuietPoints - 1;
     pc_detail::heldQuietPoints = 0;
     return;
   }
+  if (wereOff) pc_detail::quietPoints = 0;
   deliveryPoint();
 }
 

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr uint32_t NO_UART_MODEL = 0x10000;  // above every port
-constexpr int32_t POINTS_WHILE_OFF = -1;  // see pc_detail::quietPoints
 
 // Tick period: 65536 / 1193182 s. Tick n is due at n * 65536000 / 1193182 ms.
 constexpr uint64_t PIT_HZ = 1193182;
@@ -77,14 +76,9 @@ bool& cheapClock = pc_detail::everyPointFull;
 
 // The countdown back from the inline path, so that the full one sees it.
 IDLE_PATH void leaveQuiet() {
-  // With interrupts off quietPoints keeps its mark (nothing is taken until
-  // a sti, which finds no points held and takes the full path).
-  if (pc_detail::quietPoints > 0) {
-    pointsUntilService += pc_detail::quietPoints;
-    pc_detail::quietPoints = 0;
-  }
-  pointsUntilService += pc_detail::heldQuietPoints;
-  pc_detail::heldQuietPoints = 0;
+  // A point that found the count spent left it at -1.
+  if (pc_detail::quietPoints > 0) pointsUntilService += static_cast<uint32_t>(pc_detail::quietPoints);
+  pc_detail::quietPoints = 0;
 }
 
 IDLE_PATH void enterQuietIfAllowed() {
@@ -160,7 +154,6 @@ IDLE_PATH void deliverIrqs() {
     pic.inService = static_cast<uint8_t>(pic.inService | bit);
     leaveQuiet();
     interruptFlag = false;  // the CPU clears IF on entry ...
-    pc_detail::quietPoints = pc_detail::pointsWhileOff;
     Regs r;
     vectors[static_cast<uint8_t>(0x08 + irq)](r);
     interruptFlag = true;   // ... and iret restores it
@@ -172,8 +165,6 @@ IDLE_PATH void deliverIrqs() {
 
 namespace pc_detail {
 int32_t quietPoints = 0;
-int32_t heldQuietPoints = 0;
-int32_t pointsWhileOff = POINTS_WHILE_OFF;
 bool interruptFlag = true;
 bool everyPointFull = false;
 InterruptHandler vectors[256];
@@ -186,7 +177,6 @@ IDLE_PATH PcBackend& pcBackend() { return *backend; }
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
   cheapClock = backend->clockIsCheap();
-  pc_detail::pointsWhileOff = cheapClock ? 0 : POINTS_WHILE_OFF;
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
   leaveQuiet();

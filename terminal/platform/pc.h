@@ -187,18 +187,13 @@ void resetPc();
 // register accesses per byte, so the common case (nothing requested, no
 // clock read due) is a countdown test here instead of a call.
 namespace pc_detail {
-// Points that may pass with nothing to do. While interrupts are on it is
-// nonzero only when no IRQ is requested, no catch-up loop runs and the clock
-// is not cheap; whatever breaks one of these (raiseIrq) sets it to 0 and the
-// next point takes the full path, which restores it. While they are off (a
-// cli, or a handler running) it holds `pointsWhileOff`: -1, so that a point
-// takes nothing at the cost of a read (no count runs through a handler's
-// register accesses), or 0 when the clock is cheap (every point full).
+// Points that may pass with nothing to do while interrupts are on: nonzero
+// only when no IRQ is requested, no catch-up loop runs and the clock is not
+// cheap. Whatever breaks one of these (raiseIrq) sets it to 0 and the next
+// point takes the full path, which restores it. A point with interrupts off
+// takes nothing and leaves the count alone: a cli and its sti then cost a
+// write each, and a handler's register accesses two reads each.
 extern int32_t quietPoints;
-// The quiet points a cli set aside: a sti with nothing requested meanwhile
-// takes them back (its own point counted) without the full path.
-extern int32_t heldQuietPoints;
-extern int32_t pointsWhileOff;
 extern bool interruptFlag;
 // The backend's clock is cheap (virtual): every point does the full work.
 extern bool everyPointFull;
@@ -226,32 +221,32 @@ void outbElsewhere(uint16_t port, uint8_t value);
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
-  int32_t quiet = pc_detail::quietPoints;
-  if (quiet > 0) {
-    pc_detail::quietPoints = quiet - 1;
+  if (pc_detail::interruptFlag) {
+    if (--pc_detail::quietPoints >= 0) return;
+  } else if (!pc_detail::everyPointFull) {
     return;
   }
-  if (quiet < 0) return;  // interrupts off: a point takes nothing
   pc_detail::deliveryPointFull();
 }
 
-inline void disableInterrupts() {
+// A point that takes what is due like any other but leaves the count of
+// points alone: for the accesses a driver only ever makes beside others
+// that count (the UART's IER and MCR writes). Each counting point writes
+// the count that the next one reads, a chain of memory round trips through
+// the driver's per-byte sequence; fewer links make it shorter.
+[[gnu::always_inline]] inline void deliveryPointUncounted() {
   if (pc_detail::interruptFlag) {
-    pc_detail::heldQuietPoints += pc_detail::quietPoints;
-    pc_detail::quietPoints = pc_detail::pointsWhileOff;
-  }
-  pc_detail::interruptFlag = false;
-}
-
-inline void enableInterrupts() {
-  bool wereOff = !pc_detail::interruptFlag;
-  pc_detail::interruptFlag = true;
-  if (pc_detail::heldQuietPoints > 1) {
-    pc_detail::quietPoints = pc_detail::heldQuietPoints - 1;
-    pc_detail::heldQuietPoints = 0;
+    if (pc_detail::quietPoints > 0) return;
+  } else if (!pc_detail::everyPointFull) {
     return;
   }
-  if (wereOff) pc_detail::quietPoints = 0;
+  pc_detail::deliveryPointFull();
+}
+
+inline void disableInterrupts() { pc_detail::interruptFlag = false; }
+
+inline void enableInterrupts() {
+  pc_detail::interruptFlag = true;
   deliveryPoint();
 }
 
@@ -297,5 +292,8 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
     return;
   }
   uartModel.write(offset, value);
-  deliveryPoint();
+  if (offset == UART_REGISTER_IER || offset == UART_REGISTER_MCR)
+    deliveryPointUncounted();
+  else
+    deliveryPoint();
 }

@@ -19,6 +19,7 @@
 void raiseIrq(int irq);  // pc.h
 
 constexpr uint16_t UART_REGISTERS = 8;  // ports from the card's base
+constexpr uint16_t UART_REGISTER_IER = 1, UART_REGISTER_MCR = 4;
 
 class UartModel {
  public:

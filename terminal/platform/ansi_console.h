@@ -71,39 +71,76 @@ class GridVideoOps : public VideoOps {
 class AnsiConsole {
  public:
   constexpr explicit AnsiConsole(VideoOps& ops) : ops_(ops) {}
-  void put(uint8_t byte) {
-    // Most bytes of a picture are printable text: every byte from 20h up is
-    // one outside a sequence.
-    if (state_ == State::Text && byte >= 0x20)
-      ops_.writeAdvance(byte, attribute_);
-    else
-      putControl(byte);
-  }
+  void put(uint8_t byte) { putThrough(ops_, byte); }
   void write(const char* bytes, int count);
   uint8_t attribute() const { return attribute_; }
   void reset();
 
   bool formFeedClears = false;
 
+ protected:
+  // `put` through `ops`, which are this console's operations seen as the type
+  // they are: when it is final, a printable byte costs a direct call.
+  template <class Ops>
+  void putThrough(Ops& ops, uint8_t byte) {
+    // Most bytes of a picture are printable text (every byte from 20h up
+    // outside a sequence) or the parameters of a sequence.
+    if (state_ == State::Text) {
+      if (byte >= 0x20) {
+        ops.writeAdvance(byte, attribute_);
+        return;
+      }
+    } else if (state_ == State::Csi) {
+      auto digit = static_cast<uint8_t>(byte - '0');
+      if (digit <= 9) {
+        paramCount_ = current_ + 1;
+        int& p = params_[current_];
+        if (p < 1000) p = p * 10 + digit;  // larger values mean the same as 1000
+        return;
+      }
+      if (byte == ';') {
+        int next = current_ + 1;
+        if (next < MAX_PARAMS) {  // parameters past the last one are dropped
+          params_[next] = 0;
+          current_ = next;
+        }
+        paramCount_ = current_ + 1;
+        return;
+      }
+    }
+    putControl(byte);
+  }
+
+  VideoOps& ops_;
+
  private:
-  void putControl(uint8_t byte);  // a control byte, or one inside a sequence
+  // A control byte, or a byte of a sequence other than its parameters.
+  void putControl(uint8_t byte);
   void finishSequence(uint8_t final);
   void selectGraphics();
 
   enum class State { Text, Escape, Csi };
   static constexpr int MAX_PARAMS = 16;
 
-  VideoOps& ops_;
   State state_ = State::Text;
   int params_[MAX_PARAMS] = {};
   int paramCount_ = 0;
+  // The parameter the digits go to: the last one begun (paramCount_ is one
+  // more), or the first while none has begun (paramCount_ is 0).
+  int current_ = 0;
   bool privateMode_ = false;
   uint8_t attribute_ = 0x07;
   int savedRow_ = 0, savedColumn_ = 0;
 };
 
-// The console driver behind DOS function 02h.
+// The console driver behind DOS function 02h, on the BIOS video operations.
+class DosConsoleDriver final : public AnsiConsole {
+ public:
+  constexpr explicit DosConsoleDriver(BiosVideoOps& ops) : AnsiConsole(ops) {}
+  void put(uint8_t byte) { putThrough(static_cast<BiosVideoOps&>(ops_), byte); }
+};
+
 namespace ansi_detail {
-extern AnsiConsole dosConsoleDriver;
+extern DosConsoleDriver dosConsoleDriver;
 }
-inline AnsiConsole& dosConsole() { return ansi_detail::dosConsoleDriver; }
+inline DosConsoleDriver& dosConsole() { return ansi_detail::dosConsoleDriver; }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
 // ANSI colour order (black red green yellow blue magenta cyan white) to PC order.
 constexpr uint8_t ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -102,8 +101,7 @@ void GridVideoOps::scrollUp(int lines, int top, int left, int bottom, int right,
 
 void AnsiConsole::reset() {
   state_ = State::Text;
-  paramCount_ = 0;
-  current_ = 0;
+  lastParam_ = 0;
   attribute_ = 0x07;
   savedRow_ = savedColumn_ = 0;
 }
@@ -126,7 +124,7 @@ void VideoOps::writeAdvance(uint8_t ch, uint8_t attribute) {
 
 void AnsiConsole::putControl(uint8_t byte) {
   switch (state_) {
-    case State::Csi:  // its digits and semicolons never come here (put takes them)
+    case State::Csi:  // its digits and semicolons never come here
       if (byte >= 0x40 && byte <= 0x7E) {
         state_ = State::Text;
         if (privateMode_) return;
@@ -141,21 +139,11 @@ void AnsiConsole::putControl(uint8_t byte) {
         put(byte);
       }
       return;
-    case State::Escape:
-      if (byte == '[') {
-        state_ = State::Csi;
-        paramCount_ = 0;
-        current_ = 0;
-        privateMode_ = false;
-        params_[0] = 0;  // each later parameter is cleared as it starts
-      } else {
-        state_ = State::Text;  // a lone ESC and the byte after it are dropped
-      }
+    case State::Escape:  // anything but the '[' of a sequence
+      state_ = State::Text;  // a lone ESC and the byte after it are dropped
       return;
-    case State::Text:
-      if (byte == ESC) {
-        state_ = State::Escape;
-      } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a') {
+    case State::Text:  // a control byte other than ESC
+      if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a') {
         ops_.teletype(byte);
       } else if (byte == 0x0C && formFeedClears) {
         ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
@@ -170,12 +158,12 @@ void AnsiConsole::putControl(uint8_t byte) {
 void AnsiConsole::finishSequence(uint8_t final) {
   int row, column;
   ops_.getCursor(row, column);
-  int n = (paramCount_ > 0 && params_[0] > 0) ? params_[0] : 1;
+  int n = params_[0] > 0 ? params_[0] : 1;
   switch (final) {
     case 'H':
     case 'f': {
-      int r = (paramCount_ >= 1 && params_[0] > 0) ? params_[0] : 1;
-      int c = (paramCount_ >= 2 && params_[1] > 0) ? params_[1] : 1;
+      int r = params_[0] > 0 ? params_[0] : 1;
+      int c = (lastParam_ >= 1 && params_[1] > 0) ? params_[1] : 1;
       ops_.setCursor(clampRow(r - 1), clampColumn(c - 1));
       break;
     }
@@ -192,7 +180,7 @@ void AnsiConsole::finishSequence(uint8_t final) {
       ops_.setCursor(row, clampColumn(column - n));
       break;
     case 'J':
-      if (paramCount_ >= 1 && params_[0] == 2) {
+      if (params_[0] == 2) {
         ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
         ops_.setCursor(0, 0);
       }
@@ -213,11 +201,7 @@ void AnsiConsole::finishSequence(uint8_t final) {
 }
 
 void AnsiConsole::selectGraphics() {
-  if (paramCount_ == 0) {
-    attribute_ = 0x07;
-    return;
-  }
-  for (int i = 0; i < paramCount_; ++i) {
+  for (int i = 0; i <= lastParam_; ++i) {
     int p = params_[i];
     uint8_t a = attribute_;
     if (p >= 30 && p <= 37) {

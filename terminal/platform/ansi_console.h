@@ -84,29 +84,33 @@ class AnsiConsole {
   template <class Ops>
   void putThrough(Ops& ops, uint8_t byte) {
     // Most bytes of a picture are printable text (every byte from 20h up
-    // outside a sequence) or the parameters of a sequence.
+    // outside a sequence) or the bytes of a colour sequence.
     if (state_ == State::Text) {
       if (byte >= 0x20) {
         ops.writeAdvance(byte, attribute_);
         return;
       }
+      if (byte == ESC) {
+        state_ = State::Escape;
+        return;
+      }
     } else if (state_ == State::Csi) {
       auto digit = static_cast<uint8_t>(byte - '0');
       if (digit <= 9) {
-        paramCount_ = current_ + 1;
-        int& p = params_[current_];
+        int& p = params_[lastParam_];
         if (p < 1000) p = p * 10 + digit;  // larger values mean the same as 1000
         return;
       }
       if (byte == ';') {
-        int next = current_ + 1;
-        if (next < MAX_PARAMS) {  // parameters past the last one are dropped
-          params_[next] = 0;
-          current_ = next;
-        }
-        paramCount_ = current_ + 1;
+        if (lastParam_ < MAX_PARAMS - 1) params_[++lastParam_] = 0;  // later ones are dropped
         return;
       }
+    } else if (byte == '[') {
+      state_ = State::Csi;
+      lastParam_ = 0;
+      params_[0] = 0;  // each later parameter is cleared as it starts
+      privateMode_ = false;
+      return;
     }
     putControl(byte);
   }
@@ -114,20 +118,20 @@ class AnsiConsole {
   VideoOps& ops_;
 
  private:
-  // A control byte, or a byte of a sequence other than its parameters.
+  // Every byte putThrough does not take itself.
   void putControl(uint8_t byte);
   void finishSequence(uint8_t final);
   void selectGraphics();
 
   enum class State { Text, Escape, Csi };
   static constexpr int MAX_PARAMS = 16;
+  static constexpr uint8_t ESC = 0x1B;
 
   State state_ = State::Text;
   int params_[MAX_PARAMS] = {};
-  int paramCount_ = 0;
-  // The parameter the digits go to: the last one begun (paramCount_ is one
-  // more), or the first while none has begun (paramCount_ is 0).
-  int current_ = 0;
+  // A sequence has parameters 0 to lastParam_: one at least, since a missing
+  // parameter means 0, as an empty one does.
+  int lastParam_ = 0;
   bool privateMode_ = false;
   uint8_t attribute_ = 0x07;
   int savedRow_ = 0, savedColumn_ = 0;

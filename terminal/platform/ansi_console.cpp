@@ -12,7 +12,6 @@ constexpr uint8_t ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int clampRow(int r) { return r < 0 ? 0 : (r >= SCREEN_ROWS ? SCREEN_ROWS - 1 : r); }
 int clampColumn(int c) { return c < 0 ? 0 : (c >= SCREEN_COLUMNS ? SCREEN_COLUMNS - 1 : c); }
 
-constinit BiosVideoOps biosVideo;
 
 }  // namespace
 
@@ -45,8 +44,8 @@ void BiosVideoOps::teletype(uint8_t ch) {
 namespace {
 
 [[gnu::noinline]] void wrapLine() {
-  biosVideo.teletype('\r');
-  biosVideo.teletype('\n');
+  ansi_detail::biosVideo.teletype('\r');
+  ansi_detail::biosVideo.teletype('\n');
 }
 
 }  // namespace
@@ -146,8 +145,7 @@ void AnsiConsole::putControl(uint8_t byte) {
       if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a') {
         ops_.teletype(byte);
       } else if (byte == 0x0C && formFeedClears) {
-        ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
-        ops_.setCursor(0, 0);
+        clearScreen();
       } else {
         ops_.writeAdvance(byte, attribute_);
       }
@@ -180,10 +178,7 @@ void AnsiConsole::finishSequence(uint8_t final) {
       ops_.setCursor(row, clampColumn(column - n));
       break;
     case 'J':
-      if (params_[0] == 2) {
-        ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
-        ops_.setCursor(0, 0);
-      }
+      if (params_[0] == 2) clearScreen();
       break;
     case 'K':
       ops_.writeCharAttr(' ', attribute_, SCREEN_COLUMNS - column);
@@ -198,6 +193,11 @@ void AnsiConsole::finishSequence(uint8_t final) {
     default:
       break;
   }
+}
+
+void AnsiConsole::clearScreen() {
+  ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
+  ops_.setCursor(0, 0);
 }
 
 void AnsiConsole::selectGraphics() {
@@ -224,4 +224,5 @@ void AnsiConsole::selectGraphics() {
 }
 
 // Constant-initialised, so reaching the driver costs no guard per byte.
-constinit DosConsoleDriver ansi_detail::dosConsoleDriver(biosVideo);
+constinit BiosVideoOps ansi_detail::biosVideo;
+constinit DosConsoleDriver ansi_detail::dosConsoleDriver;

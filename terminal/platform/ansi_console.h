@@ -122,6 +122,7 @@ class AnsiConsole {
   void putControl(uint8_t byte);
   void finishSequence(uint8_t final);
   void selectGraphics();
+  [[gnu::noinline]] void clearScreen();  // and the cursor home
 
   enum class State { Text, Escape, Csi };
   static constexpr int MAX_PARAMS = 16;
@@ -138,10 +139,14 @@ class AnsiConsole {
 };
 
 // The console driver behind DOS function 02h, on the BIOS video operations.
+namespace ansi_detail {
+extern BiosVideoOps biosVideo;
+}
+
 class DosConsoleDriver final : public AnsiConsole {
  public:
-  constexpr explicit DosConsoleDriver(BiosVideoOps& ops) : AnsiConsole(ops) {}
-  void put(uint8_t byte) { putThrough(static_cast<BiosVideoOps&>(ops_), byte); }
+  constexpr DosConsoleDriver() : AnsiConsole(ansi_detail::biosVideo) {}
+  void put(uint8_t byte) { putThrough(ansi_detail::biosVideo, byte); }
 };
 
 namespace ansi_detail {

@@ -76,18 +76,9 @@ uint8_t currentRowBelowHook() {
   previousVideo(r);
 }
 
-void videoHook(Regs& r) {
+[[gnu::noinline]] void otherVideoCall(Regs& r) {
   ConsoleWindow& w = consoleWindow;
   switch (r.ah()) {
-    case 0x09:
-      w.localAttribute = r.bl();
-      break;
-    case 0x02:
-      if (r.dh() > w.windowBottom) {
-        placeBelowWindow(r);
-        return;
-      }
-      break;
     case 0x0E:
       if (r.al() == LINE_FEED) {
         videoLineFeed(r);
@@ -99,6 +90,24 @@ void videoHook(Regs& r) {
       break;
     default:
       break;
+  }
+  previousVideo(r);
+}
+
+// A write and a cursor placement are the two calls of every printable byte.
+void videoHook(Regs& r) {
+  ConsoleWindow& w = consoleWindow;
+  uint8_t function = r.ah();
+  if (function == 0x09) {
+    w.localAttribute = r.bl();
+  } else if (function == 0x02) {
+    if (r.dh() > w.windowBottom) {
+      placeBelowWindow(r);
+      return;
+    }
+  } else {
+    otherVideoCall(r);
+    return;
   }
   previousVideo(r);
 }
@@ -177,13 +186,29 @@ void localPrint(const char* text) {
   }
 }
 
+namespace {
+
+[[gnu::always_inline]] inline void dosOutput(char ch) {
+  Regs r;
+  r.ax = 0x0200;
+  r.dx = static_cast<uint8_t>(ch);
+  int86(VEC_DOS, r);
+}
+
+[[gnu::noinline]] void dosOutputEach(const char* text) {
+  for (const char* p = text; *p; ++p) dosOutput(*p);
+}
+
+}  // namespace
+
+// A picture goes out a byte at a time, so a text of one byte takes the call
+// alone, without the registers a loop would keep.
 void consoleWrite(const char* text) {
-  for (const char* p = text; *p; ++p) {
-    Regs r;
-    r.ax = 0x0200;
-    r.dx = static_cast<uint8_t>(*p);
-    int86(VEC_DOS, r);
+  if (text[0] != '\0' && text[1] == '\0') {
+    dosOutput(text[0]);
+    return;
   }
+  dosOutputEach(text);
 }
 
 void setLocalColour(int attribute) { consoleWindow.localAttribute = static_cast<uint8_t>(attribute & 0xFF); }

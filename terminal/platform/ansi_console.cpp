@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
 // ANSI colour order (black red green yellow blue magenta cyan white) to PC order.
 constexpr uint8_t ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int clampRow(int r) { return r < 0 ? 0 : (r >= SCREEN_ROWS ? SCREEN_ROWS - 1 : r); }
 int clampColumn(int c) { return c < 0 ? 0 : (c >= SCREEN_COLUMNS ? SCREEN_COLUMNS - 1 : c); }
+
 
 }  // namespace
 
@@ -41,22 +41,30 @@ void BiosVideoOps::teletype(uint8_t ch) {
   int86(VEC_VIDEO, r);
 }
 
+namespace {
+
+[[gnu::noinline]] void wrapLine() {
+  ansi_detail::biosVideo.teletype('\r');
+  ansi_detail::biosVideo.teletype('\n');
+}
+
+}  // namespace
+
 void BiosVideoOps::writeAdvance(uint8_t ch, uint8_t attribute) {
-  Regs w;
-  w.ax = hiLo(0x09, ch);
-  w.bx = attribute;
-  w.cx = 1;
-  int86(VEC_VIDEO, w);
+  Regs write;
+  write.ax = hiLo(0x09, ch);
+  write.bx = attribute;
+  write.cx = 1;
+  int86(VEC_VIDEO, write);
   uint8_t column = videoGrid.cursorColumn;
-  if (column < SCREEN_COLUMNS - 1) {
-    Regs place;
-    place.ax = 0x0200;
-    place.dx = hiLo(videoGrid.cursorRow, static_cast<uint8_t>(column + 1));
-    int86(VEC_VIDEO, place);
-  } else {
-    teletype('\r');
-    teletype('\n');
+  if (column >= SCREEN_COLUMNS - 1) {
+    wrapLine();
+    return;
   }
+  Regs place;
+  place.ax = 0x0200;
+  place.dx = hiLo(videoGrid.cursorRow, static_cast<uint8_t>(column + 1));
+  int86(VEC_VIDEO, place);
 }
 
 void BiosVideoOps::scrollUp(int lines, int top, int left, int bottom, int right, uint8_t attribute) {
@@ -92,7 +100,7 @@ void GridVideoOps::scrollUp(int lines, int top, int left, int bottom, int right,
 
 void AnsiConsole::reset() {
   state_ = State::Text;
-  paramCount_ = 0;
+  lastParam_ = 0;
   attribute_ = 0x07;
   savedRow_ = savedColumn_ = 0;
 }
@@ -115,62 +123,45 @@ void VideoOps::writeAdvance(uint8_t ch, uint8_t attribute) {
 
 void AnsiConsole::putControl(uint8_t byte) {
   switch (state_) {
-    case State::Text:
-      if (byte == ESC) {
-        state_ = State::Escape;
-      } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a') {
-        ops_.teletype(byte);
-      } else if (byte == 0x0C && formFeedClears) {
-        ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
-        ops_.setCursor(0, 0);
-      } else {
-        ops_.writeAdvance(byte, attribute_);
-      }
-      return;
-    case State::Escape:
-      if (byte == '[') {
-        state_ = State::Csi;
-        paramCount_ = 0;
-        privateMode_ = false;
-        params_[0] = 0;  // each later parameter is cleared as it starts
-      } else {
-        state_ = State::Text;  // a lone ESC and the byte after it are dropped
-      }
-      return;
-    case State::Csi:
-      if (byte >= '0' && byte <= '9') {
-        if (paramCount_ == 0) paramCount_ = 1;
-        int& p = params_[paramCount_ - 1];
-        if (p < 1000) p = p * 10 + (byte - '0');  // larger values mean the same as 1000
-      } else if (byte == ';') {
-        if (paramCount_ == 0) paramCount_ = 1;
-        if (paramCount_ < MAX_PARAMS) params_[paramCount_++] = 0;
+    case State::Csi:  // its digits and semicolons never come here
+      if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::Text;
+        if (privateMode_) return;
+        if (byte == 'm')  // colours: most sequences of a picture
+          selectGraphics();
+        else
+          finishSequence(byte);
       } else if (byte == '?' || byte == '=') {
         privateMode_ = true;
-      } else if (byte >= 0x40 && byte <= 0x7E) {
-        state_ = State::Text;
-        if (!privateMode_) finishSequence(byte);
       } else if (byte < 0x20 || byte > 0x7E) {
         state_ = State::Text;  // a broken sequence: give the byte its ordinary meaning
         put(byte);
+      }
+      return;
+    case State::Escape:  // anything but the '[' of a sequence
+      state_ = State::Text;  // a lone ESC and the byte after it are dropped
+      return;
+    case State::Text:  // a control byte other than ESC
+      if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a') {
+        ops_.teletype(byte);
+      } else if (byte == 0x0C && formFeedClears) {
+        clearScreen();
+      } else {
+        ops_.writeAdvance(byte, attribute_);
       }
       return;
   }
 }
 
 void AnsiConsole::finishSequence(uint8_t final) {
-  if (final == 'm') {  // colours: most sequences of a picture
-    selectGraphics();
-    return;
-  }
   int row, column;
   ops_.getCursor(row, column);
-  int n = (paramCount_ > 0 && params_[0] > 0) ? params_[0] : 1;
+  int n = params_[0] > 0 ? params_[0] : 1;
   switch (final) {
     case 'H':
     case 'f': {
-      int r = (paramCount_ >= 1 && params_[0] > 0) ? params_[0] : 1;
-      int c = (paramCount_ >= 2 && params_[1] > 0) ? params_[1] : 1;
+      int r = params_[0] > 0 ? params_[0] : 1;
+      int c = (lastParam_ >= 1 && params_[1] > 0) ? params_[1] : 1;
       ops_.setCursor(clampRow(r - 1), clampColumn(c - 1));
       break;
     }
@@ -187,10 +178,7 @@ void AnsiConsole::finishSequence(uint8_t final) {
       ops_.setCursor(row, clampColumn(column - n));
       break;
     case 'J':
-      if (paramCount_ >= 1 && params_[0] == 2) {
-        ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
-        ops_.setCursor(0, 0);
-      }
+      if (params_[0] == 2) clearScreen();
       break;
     case 'K':
       ops_.writeCharAttr(' ', attribute_, SCREEN_COLUMNS - column);
@@ -207,36 +195,34 @@ void AnsiConsole::finishSequence(uint8_t final) {
   }
 }
 
+void AnsiConsole::clearScreen() {
+  ops_.scrollUp(0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, attribute_);
+  ops_.setCursor(0, 0);
+}
+
 void AnsiConsole::selectGraphics() {
-  if (paramCount_ == 0) {
-    attribute_ = 0x07;
-    return;
-  }
-  for (int i = 0; i < paramCount_; ++i) {
+  for (int i = 0; i <= lastParam_; ++i) {
     int p = params_[i];
     uint8_t a = attribute_;
-    if (p == 0) {
+    if (p >= 30 && p <= 37) {
+      a = static_cast<uint8_t>((a & 0xF8) | ANSI_TO_PC[p - 30]);
+    } else if (p == 0) {
       a = 0x07;
     } else if (p == 1) {
       a |= 0x08;
+    } else if (p >= 40 && p <= 47) {
+      a = static_cast<uint8_t>((a & 0x8F) | (ANSI_TO_PC[p - 40] << 4));
     } else if (p == 5) {
       a |= 0x80;
     } else if (p == 7) {
       a = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a & 0x70) >> 4));
     } else if (p == 8) {
       a = static_cast<uint8_t>((a & 0xF0) | ((a >> 4) & 0x07));
-    } else if (p >= 30 && p <= 37) {
-      a = static_cast<uint8_t>((a & 0xF8) | ANSI_TO_PC[p - 30]);
-    } else if (p >= 40 && p <= 47) {
-      a = static_cast<uint8_t>((a & 0x8F) | (ANSI_TO_PC[p - 40] << 4));
     }
     attribute_ = a;
   }
 }
 
-namespace {
-constinit BiosVideoOps biosVideo;
-}  // namespace
-
 // Constant-initialised, so reaching the driver costs no guard per byte.
-constinit AnsiConsole ansi_detail::dosConsoleDriver(biosVideo);
+constinit BiosVideoOps ansi_detail::biosVideo;
+constinit DosConsoleDriver ansi_detail::dosConsoleDriver;

@@ -71,39 +71,85 @@ class GridVideoOps : public VideoOps {
 class AnsiConsole {
  public:
   constexpr explicit AnsiConsole(VideoOps& ops) : ops_(ops) {}
-  void put(uint8_t byte) {
-    // Most bytes of a picture are printable text: every byte from 20h up is
-    // one outside a sequence.
-    if (state_ == State::Text && byte >= 0x20)
-      ops_.writeAdvance(byte, attribute_);
-    else
-      putControl(byte);
-  }
+  void put(uint8_t byte) { putThrough(ops_, byte); }
   void write(const char* bytes, int count);
   uint8_t attribute() const { return attribute_; }
   void reset();
 
   bool formFeedClears = false;
 
+ protected:
+  // `put` through `ops`, which are this console's operations seen as the type
+  // they are: when it is final, a printable byte costs a direct call.
+  template <class Ops>
+  void putThrough(Ops& ops, uint8_t byte) {
+    // Most bytes of a picture are printable text (every byte from 20h up
+    // outside a sequence) or the bytes of a colour sequence.
+    if (state_ == State::Text) {
+      if (byte >= 0x20) {
+        ops.writeAdvance(byte, attribute_);
+        return;
+      }
+      if (byte == ESC) {
+        state_ = State::Escape;
+        return;
+      }
+    } else if (state_ == State::Csi) {
+      auto digit = static_cast<uint8_t>(byte - '0');
+      if (digit <= 9) {
+        int& p = params_[lastParam_];
+        if (p < 1000) p = p * 10 + digit;  // larger values mean the same as 1000
+        return;
+      }
+      if (byte == ';') {
+        if (lastParam_ < MAX_PARAMS - 1) params_[++lastParam_] = 0;  // later ones are dropped
+        return;
+      }
+    } else if (byte == '[') {
+      state_ = State::Csi;
+      lastParam_ = 0;
+      params_[0] = 0;  // each later parameter is cleared as it starts
+      privateMode_ = false;
+      return;
+    }
+    putControl(byte);
+  }
+
+  VideoOps& ops_;
+
  private:
-  void putControl(uint8_t byte);  // a control byte, or one inside a sequence
+  // Every byte putThrough does not take itself.
+  void putControl(uint8_t byte);
   void finishSequence(uint8_t final);
   void selectGraphics();
+  [[gnu::noinline]] void clearScreen();  // and the cursor home
 
   enum class State { Text, Escape, Csi };
   static constexpr int MAX_PARAMS = 16;
+  static constexpr uint8_t ESC = 0x1B;
 
-  VideoOps& ops_;
   State state_ = State::Text;
   int params_[MAX_PARAMS] = {};
-  int paramCount_ = 0;
+  // A sequence has parameters 0 to lastParam_: one at least, since a missing
+  // parameter means 0, as an empty one does.
+  int lastParam_ = 0;
   bool privateMode_ = false;
   uint8_t attribute_ = 0x07;
   int savedRow_ = 0, savedColumn_ = 0;
 };
 
-// The console driver behind DOS function 02h.
+// The console driver behind DOS function 02h, on the BIOS video operations.
 namespace ansi_detail {
-extern AnsiConsole dosConsoleDriver;
+extern BiosVideoOps biosVideo;
 }
-inline AnsiConsole& dosConsole() { return ansi_detail::dosConsoleDriver; }
+
+class DosConsoleDriver final : public AnsiConsole {
+ public:
+  constexpr DosConsoleDriver() : AnsiConsole(ansi_detail::biosVideo) {}
+  void put(uint8_t byte) { putThrough(ansi_detail::biosVideo, byte); }
+};
+
+namespace ansi_detail {
+extern DosConsoleDriver dosConsoleDriver;
+}
+inline DosConsoleDriver& dosConsole() { return ansi_detail::dosConsoleDriver; }

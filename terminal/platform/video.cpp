@@ -88,24 +88,10 @@ void lineFeedThroughVector() {
   int86(VEC_VIDEO, lf);
 }
 
-}  // namespace
-
-void biosVideoService(Regs& r) {
+// Every function but the two calls of a printable byte of console output.
+[[gnu::noinline]] void otherVideoFunction(Regs& r) {
   VideoGrid& g = videoGrid;
-  uint8_t function = r.ah();
-  // A character written and the cursor moved on: the calls of every printable
-  // byte of console output, tested first.
-  if (function == 0x09 && r.cx == 1) {
-    g.cells[g.cursorRow][g.cursorColumn] = VideoCell{r.al(), r.bl()};
-    g.markRow(g.cursorRow);
-    return;
-  }
-  switch (function) {
-    case 0x02:
-      g.cursorRow = r.dh() < SCREEN_ROWS ? r.dh() : SCREEN_ROWS - 1;
-      g.cursorColumn = r.dl() < SCREEN_COLUMNS ? r.dl() : SCREEN_COLUMNS - 1;
-      g.dirty = true;
-      break;
+  switch (r.ah()) {
     case 0x03:
       r.dx = hiLo(g.cursorRow, g.cursorColumn);
       r.cx = 0x0607;  // underline cursor shape
@@ -137,6 +123,27 @@ void biosVideoService(Regs& r) {
     default:
       break;
   }
+}
+
+}  // namespace
+
+void biosVideoService(Regs& r) {
+  VideoGrid& g = videoGrid;
+  uint8_t function = r.ah();
+  // A character written and the cursor moved on: the calls of every printable
+  // byte of console output, served before anything else with nothing to save.
+  if (function == 0x09 && r.cx == 1) {
+    g.cells[g.cursorRow][g.cursorColumn] = VideoCell{r.al(), r.bl()};
+    g.markRow(g.cursorRow);
+    return;
+  }
+  if (function == 0x02) {
+    g.cursorRow = r.dh() < SCREEN_ROWS ? r.dh() : SCREEN_ROWS - 1;
+    g.cursorColumn = r.dl() < SCREEN_COLUMNS ? r.dl() : SCREEN_COLUMNS - 1;
+    g.dirty = true;
+    return;
+  }
+  otherVideoFunction(r);
 }
 
 void resetVideo() {

@@ -291,7 +291,9 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
     pc_detail::outbElsewhere(static_cast<uint16_t>(base + offset), value);
     return;
   }
-  uartModel.write(offset, value);
+  // A write that cannot have raised an interrupt is no point: what is due
+  // is taken at the next access or service call, a few instructions on.
+  if (!uartModel.write(offset, value)) return;
   if (offset == UART_REGISTER_IER || offset == UART_REGISTER_MCR)
     deliveryPointUncounted();
   else

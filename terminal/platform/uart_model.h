@@ -71,9 +71,11 @@ class UartModel {
     return readOther(offset);
   }
 
-  [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
+  // False when the write cannot have raised the interrupt output: it only
+  // cleared a cause or changed nothing (THR data, IER 0, MCR unchanged).
+  [[gnu::always_inline]] bool write(uint16_t offset, uint8_t value) {
     lsrPolled_ = false;
-    if (offset == REG_MCR && (value & MCR_BITS) == mcr_) return;  // nothing changes, and a wait goes on
+    if (offset == REG_MCR && (value & MCR_BITS) == mcr_) return false;  // nothing changes, and a wait goes on
     msrPolled_ = false;
     if (offset == REG_DATA && !(lcr_ & LCR_DLAB)) {
       // The byte waits in the FIFO until the line takes it at the next
@@ -87,15 +89,18 @@ class UartModel {
         pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
         updateIrq();
       }
-    } else if (offset == REG_IER && !(lcr_ & LCR_DLAB)) {
+      return false;
+    }
+    if (offset == REG_IER && !(lcr_ & LCR_DLAB)) {
       // Enabling the THR-empty interrupt while the holding register is
       // empty raises it at once: the driver's way to start sending.
       if ((value & IER_THRE) && !(ier_ & IER_THRE) && txCount_ == 0) pending_ |= IER_THRE;
       ier_ = value & 0x0F;
       updateIrq();
-    } else {
-      writeOther(offset, value);
+      return ier_ != 0;
     }
+    writeOther(offset, value);
+    return true;
   }
 
  private:

@@ -206,10 +206,8 @@ void AnsiConsole::selectGraphics() {
     uint8_t a = attribute_;
     if (p >= 30 && p <= 37) {
       a = static_cast<uint8_t>((a & 0xF8) | ANSI_TO_PC[p - 30]);
-    } else if (p == 0) {
-      a = 0x07;
-    } else if (p == 1) {
-      a |= 0x08;
+    } else if (p <= 1) {  // reset or bold, in either order in a picture: no branch between them
+      a = p == 0 ? 0x07 : a | 0x08;
     } else if (p >= 40 && p <= 47) {
       a = static_cast<uint8_t>((a & 0x8F) | (ANSI_TO_PC[p - 40] << 4));
     } else if (p == 5) {

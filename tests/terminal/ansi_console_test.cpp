@@ -27,6 +27,7 @@ TEST(AnsiConsole, cursorPositionAndMoves) {
       {"\x1b[5;10H\x1b[2A", 2, 9}, {"\x1b[5;10H\x1b[B", 5, 9}, {"\x1b[5;10H\x1b[3C\x1b[D", 4, 11},
       {"\x1b[99;99H", 24, 79},  {"\x1b[3;3H\x1b[s\x1b[20;1Hxx\x1b[u", 2, 2},
       {"\x1b[1;80Hx", 1, 0},    // the 80th column wraps
+      {"\x1b[5;10H\x1b[3H", 2, 0},  // a column the sequence does not give is 1, whatever came before
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -44,7 +45,9 @@ TEST(AnsiConsole, graphicsRenditionToPcAttributes) {
   const Case cases[] = {
       {"\x1b[0m", 0x07},         {"\x1b[1;31;40m", 0x0C},  {"\x1b[0;36;40m", 0x03}, {"\x1b[34;40;40m", 0x01},
       {"\x1b[0;30;47m", 0x70},   {"\x1b[1;33;44m", 0x1E},  {"\x1b[5;37m", 0x87},    {"\x1b[7m", 0x70},
-      {"\x1b[1m\x1b[32m", 0x0A}, {"\x1b[m", 0x07},
+      {"\x1b[1m\x1b[32m", 0x0A}, {"\x1b[m", 0x07},         {"\x1b[1;m", 0x07},
+      // Sixteen parameters at most: the digits after a 17th semicolon still go to the 16th (31, red).
+      {"\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;3;1m", 0x04},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sgr + 1);

@@ -5,7 +5,9 @@
 // Ctrl-Break) are delivered synchronously, at delivery points, while the
 // interrupt flag is set:
 //   - every inb/outb, every int86 service call, every delay, and the BIOS
-//     keyboard status call;
+//     keyboard status call; except a write to the UART model that cannot
+//     raise its interrupt (THR data, IER 0, MCR unchanged), after which the
+//     next point is a few instructions on;
 //   - enableInterrupts() (sti): what fell due while they were off comes now.
 // A hardware interrupt runs its vector's handler with the interrupt flag
 // clear (as the CPU does) and restores the flag on return (iret). The 8259

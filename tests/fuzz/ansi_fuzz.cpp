@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GridVideoOps ops(grid);
   AnsiConsole caller(ops);
   caller.formFeedClears = size > 0 && (data[0] & 1);
-  AnsiConsole& local = dosConsole();
+  DosConsoleDriver& local = dosConsole();  // the DOS console's own put, as the door calls it
   local.reset();
   for (size_t i = 0; i < size; ++i) {
     caller.put(data[i]);

@@ -165,6 +165,7 @@ IDLE_PATH void deliverIrqs() {
 
 namespace pc_detail {
 int32_t quietPoints = 0;
+int32_t quietAtUncounted = -1;
 bool interruptFlag = true;
 bool everyPointFull = false;
 InterruptHandler vectors[256];

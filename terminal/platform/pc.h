@@ -196,6 +196,8 @@ namespace pc_detail {
 // takes nothing and leaves the count alone: a cli and its sti then cost a
 // write each, and a handler's register accesses two reads each.
 extern int32_t quietPoints;
+// quietPoints as the last uncounted point found it (deliveryPointUncounted).
+extern int32_t quietAtUncounted;
 extern bool interruptFlag;
 // The backend's clock is cheap (virtual): every point does the full work.
 extern bool everyPointFull;
@@ -231,14 +233,26 @@ void outbElsewhere(uint16_t port, uint8_t value);
   pc_detail::deliveryPointFull();
 }
 
-// A point that takes what is due like any other but leaves the count of
-// points alone: for the accesses a driver only ever makes beside others
-// that count (the UART's IER and MCR writes). Each counting point writes
-// the count that the next one reads, a chain of memory round trips through
-// the driver's per-byte sequence; fewer links make it shorter.
+// A point that takes what is due like any other but, when a counting point
+// came since the last of its kind, leaves the count alone: for the
+// accesses a driver mostly makes beside others that count (the UART's IER
+// and MCR writes). Each counting point writes the count that the next one
+// reads, a chain of memory round trips through the driver's per-byte
+// sequence; fewer links make it shorter. With no counting point since the
+// last one, a loop may be doing nothing else (a full ring and an idle
+// transmitter: the driver re-arms and asks again), and this one counts, so
+// that time still passes for it and the next service empties the FIFO.
 [[gnu::always_inline]] inline void deliveryPointUncounted() {
   if (pc_detail::interruptFlag) {
-    if (pc_detail::quietPoints > 0) return;
+    int32_t quiet = pc_detail::quietPoints;
+    if (quiet == pc_detail::quietAtUncounted) {
+      pc_detail::quietPoints = --quiet;
+      pc_detail::quietAtUncounted = quiet;
+      if (quiet >= 0) return;
+    } else {
+      pc_detail::quietAtUncounted = quiet;
+      if (quiet > 0) return;
+    }
   } else if (!pc_detail::everyPointFull) {
     return;
   }

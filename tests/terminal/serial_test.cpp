@@ -3,6 +3,8 @@
 // drain, modem control and the registers given back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "door/caller_info.h"
@@ -107,6 +109,36 @@ TEST_F(Serial, fullRingDropsForSendCharAndMakesSendStringWait) {
   EXPECT_EQ(sessionEnded, 1);
   EXPECT_EQ(remoteOff, 1);
   EXPECT_EQ(serialPort.ctsDown, 1);
+}
+
+// On a host clock the transmitter's FIFO is emptied at the next service,
+// which comes after so many counted points. A driver whose ring is full
+// while its transmitter is idle only re-arms IER and asks again; those
+// writes must still let time pass, or sendString never returns.
+class HostCadencePc : public SimPc {
+ public:
+  bool clockIsCheap() const override { return false; }
+};
+
+TEST_F(Serial, aFullRingBehindAnIdleTransmitterDrainsOnAHostClock) {
+  pc = std::make_unique<HostCadencePc>();
+  setPcBackend(pc.get());  // asked again, now that the clock calls itself costly
+  resetDoorGlobals();
+  remoteCaller(false);
+  pc->takeCallerBytes();
+  sendChar('A');  // a burst of one: 'A' waits in the FIFO, and the burst has ended
+  ASSERT_EQ(serialPort.txBusy, 0);
+  TransmitQueue& q = transmitQueue;  // the rest of a full ring behind it
+  while (q.count < TX_MASK) {
+    q.bytes[q.head] = 'x';
+    q.head = (q.head + 1) & TX_MASK;
+    ++q.count;
+  }
+  alarm(60);  // a hang here is the fault: the process ends, and the test with it
+  sendString("B");
+  alarm(0);
+  delayMs(3000);
+  EXPECT_EQ(pc->takeCallerBytes(), "A" + std::string(TX_MASK, 'x') + "B");
 }
 
 TEST_F(Serial, writePositionAtTheLastSlotWaitsForTheDrainAndLosesNothing) {

@@ -93,6 +93,20 @@ void countingHandler(Regs& r) {
   settleDevices();
 }
 
+// Nanoseconds per byte of each of `rounds` runs of `round`, with the serial
+// interrupts of the last one left counted.
+template <typename Round>
+std::vector<double> timedRounds(int rounds, Round round) {
+  std::vector<double> ns;
+  for (int r = 0; r < rounds; ++r) {
+    interrupts = 0;
+    double start = nowMs();
+    round();
+    ns.push_back((nowMs() - start) * 1e6 / TEXT);
+  }
+  return ns;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,13 +126,7 @@ int main(int argc, char** argv) {
   // The driver sends a line at a time, as the output layer hands it over.
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size(); at += 80) lines.push_back(text.substr(at, 80));
-  std::vector<double> ns;
-  for (int r = 0; r < rounds; ++r) {
-    interrupts = 0;
-    double start = nowMs();
-    lineRound(lines);
-    ns.push_back((nowMs() - start) * 1e6 / TEXT);
-  }
+  std::vector<double> ns = timedRounds(rounds, [&] { lineRound(lines); });
   host.line.flush();
   if (host.line.sent != TEXT * static_cast<size_t>(rounds)) {
     std::fprintf(stderr, "serial_bench: %zu bytes reached the line, not %zu\n", host.line.sent,
@@ -132,13 +140,7 @@ int main(int argc, char** argv) {
 
   callerTerminal.displayOn = true;
   installConsoleHooks();  // as the door runs: the sysop's keys and status line watch every write
-  ns.clear();
-  for (int r = 0; r < rounds; ++r) {
-    interrupts = 0;
-    double start = nowMs();
-    titleRound(text);
-    ns.push_back((nowMs() - start) * 1e6 / TEXT);
-  }
+  ns = timedRounds(rounds, [&] { titleRound(text); });
   host.line.flush();
   if (host.line.sent != 2 * TEXT * static_cast<size_t>(rounds)) {
     std::fprintf(stderr, "serial_bench: the title path lost bytes\n");

@@ -106,7 +106,8 @@ class UartModel {
  private:
   static constexpr int FIFO_SIZE = 16;
   static constexpr int FIFO_MASK = FIFO_SIZE - 1;
-  static constexpr uint16_t REG_DATA = 0, REG_IER = 1, REG_IIR = 2, REG_MCR = 4, REG_LSR = 5, REG_MSR = 6;
+  static constexpr uint16_t REG_DATA = 0, REG_IER = UART_REGISTER_IER, REG_IIR = 2, REG_MCR = UART_REGISTER_MCR,
+                            REG_LSR = 5, REG_MSR = 6;
   static constexpr uint8_t IER_RDA = 0x01, IER_THRE = 0x02, IER_LSR = 0x04, IER_MSR = 0x08;
   static constexpr uint8_t MCR_DTR = 0x01, MCR_RTS = 0x02, MCR_OUT2 = 0x08, MCR_BITS = 0x1F;
   static constexpr uint8_t LSR_DR = 0x01, LSR_THRE = 0x20, LSR_TEMT = 0x40;

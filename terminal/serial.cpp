@@ -251,6 +251,13 @@ void sendString(const char* text) {
     serialPort.ctrlKReceived = 0;
     return;
   }
+  // A picture goes out a byte at a time: a text of one byte that the ring
+  // has room for (free, and no wrap pending) needs none of the loop's state.
+  if (text[0] != '\0' && text[1] == '\0' && txFree() != 0 && transmitQueue.head != TX_MASK) {
+    enqueueByte(static_cast<uint8_t>(text[0]));
+    serialPort.ctrlKReceived = 0;
+    return;
+  }
   if (txFree() == 0 && !waitForRoom()) {
     serialPort.ctrlKReceived = 0;
     return;

@@ -1,6 +1,8 @@
 // The UART model.
 #include "terminal/platform/uart.h"
 
+#include <cstring>
+
 #include "terminal/platform/idle_path.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/serial_line.h"
@@ -137,11 +139,11 @@ void UartModel::writeFcr(uint8_t value) {
     fifoOn_ = on;
     fifoDepth_ = on ? FIFO_SIZE : 1;
     rxCount_ = txCount_ = 0;
-    rxHead_ = txHead_ = 0;
+    rxHead_ = 0;
   }
   if (on) {
     if (value & 0x02) rxCount_ = rxHead_ = 0;
-    if (value & 0x04) txCount_ = txHead_ = 0;
+    if (value & 0x04) txCount_ = 0;
     trigger_ = TRIGGER_LEVELS[value >> 6];
   }
   if (rxCount_ == 0) pending_ = static_cast<uint8_t>(pending_ & ~IER_RDA);
@@ -162,16 +164,13 @@ IDLE_PATH void UartModel::pumpOut() {
   while (txCount_ > 0) {
     int room = line_->transmitRoom();
     if (room <= 0) return;
-    // The bytes up to the end of the FIFO's storage, or fewer.
-    int n = txCount_ < FIFO_SIZE - txHead_ ? txCount_ : FIFO_SIZE - txHead_;
-    if (n > room) n = room;
-    line_->transmit(tx_ + txHead_, n);
-    txHead_ = (txHead_ + n) & FIFO_MASK;
+    int n = txCount_ < room ? txCount_ : room;
+    line_->transmit(tx_, n);
     txCount_ -= n;
+    // What the line could not take yet waits at the front, so that a THR
+    // write always lands at the FIFO's count.
+    if (txCount_ > 0) std::memmove(tx_, tx_ + n, static_cast<size_t>(txCount_));
   }
-  // The FIFO ran empty: the next burst is written from the start of the
-  // storage, so that it reaches the line in one piece.
-  txHead_ = 0;
   pending_ |= IER_THRE;
 }
 

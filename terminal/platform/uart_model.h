@@ -35,20 +35,16 @@ class UartModel {
   bool outputPending() const { return txCount_ > 0; }
 
   [[gnu::always_inline]] uint8_t read(uint16_t offset) {
-    if (offset == REG_LSR) {
-      msrPolled_ = false;
-      return readLsr();
-    }
-    lsrPolled_ = false;
+    if (offset == REG_LSR) return readLsr();
     if (offset == REG_MSR) {
       // Reading the modem status over and over (with the modem control
       // written in between, unchanged) is a driver waiting for its output
       // to drain: time passes for it, as for LSR polls.
-      if (msrPolled_ && txCount_) {
+      if ((polled_ & POLLED_MSR) && txCount_) {
         pumpOut();
         updateIrq();
       }
-      msrPolled_ = true;
+      polled_ = POLLED_MSR;
       sampleLines(line_->currentModemLines());
       uint8_t value = static_cast<uint8_t>(lines_ | deltas_);
       if (deltas_) {
@@ -64,25 +60,27 @@ class UartModel {
         pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
         updateIrq();
       }
-      msrPolled_ = false;
+      polled_ = 0;
       return static_cast<uint8_t>(value | (fifoOn_ ? IIR_FIFO_ON : 0));
     }
-    msrPolled_ = false;
+    polled_ = 0;
     return readOther(offset);
   }
 
   // False when the write cannot have raised the interrupt output: it only
   // cleared a cause or changed nothing (THR data, IER 0, MCR unchanged).
   [[gnu::always_inline]] bool write(uint16_t offset, uint8_t value) {
-    lsrPolled_ = false;
-    if (offset == REG_MCR && (value & MCR_BITS) == mcr_) return false;  // nothing changes, and a wait goes on
-    msrPolled_ = false;
+    if (offset == REG_MCR && (value & MCR_BITS) == mcr_) {
+      polled_ &= POLLED_MSR;  // nothing changes, and a wait on MSR goes on
+      return false;
+    }
+    polled_ = 0;
     if (offset == REG_DATA && !(lcr_ & LCR_DLAB)) {
       // The byte waits in the FIFO until the line takes it at the next
       // service, as a real transmitter keeps a burst while it shifts the
       // bytes out: meanwhile the driver queues more, and the next THR-empty
       // interrupt sends a whole burst.
-      if (txCount_ < fifoDepth_) tx_[(txHead_ + txCount_++) & FIFO_MASK] = value;
+      if (txCount_ < fifoDepth_) tx_[txCount_++] = value;
       // The output follows every change of the causes; a burst after IIR
       // named THR empty changes none.
       if (pending_ & IER_THRE) {
@@ -140,11 +138,11 @@ class UartModel {
   [[gnu::always_inline]] uint8_t readLsr() {
     // A driver polling LSR with nothing else in between is waiting for the
     // transmitter: time passes for it, and the transmitter finishes.
-    if (lsrPolled_ && txCount_) {
+    if ((polled_ & POLLED_LSR) && txCount_) {
       pumpOut();
       updateIrq();
     }
-    lsrPolled_ = true;
+    polled_ = POLLED_LSR;
     uint8_t value = static_cast<uint8_t>((rxCount_ ? LSR_DR : 0) | lsrErrors_ | (txCount_ ? 0 : LSR_THRE | LSR_TEMT));
     if (lsrErrors_) {
       lsrErrors_ = 0;
@@ -175,11 +173,15 @@ class UartModel {
   bool fifoOn_ = false;
   uint8_t fifoDepth_ = 1;  // 16 with the FIFO on
   uint8_t trigger_ = 1;
-  bool lsrPolled_ = false;  // the last access was an LSR read
-  bool msrPolled_ = false;  // MSR was read, and since then only MCR written unchanged
+  // POLLED_LSR: the last access was an LSR read. POLLED_MSR: MSR was read,
+  // and since then only MCR written unchanged. One byte for both, so that
+  // an access clears them with a single store.
+  static constexpr uint8_t POLLED_LSR = 0x01, POLLED_MSR = 0x02;
+  uint8_t polled_ = 0;
   uint8_t lastReceived_ = 0;
   uint16_t divisor_ = 12;  // 9600 bps, as a BBS might have left it
-  int rxHead_ = 0, rxCount_ = 0, txHead_ = 0, txCount_ = 0;
+  int rxHead_ = 0, rxCount_ = 0;
+  int txCount_ = 0;  // the FIFO's bytes are tx_[0] to tx_[txCount_ - 1]
   uint8_t rx_[FIFO_SIZE] = {}, tx_[FIFO_SIZE] = {};
 };
 

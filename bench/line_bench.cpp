@@ -223,11 +223,11 @@ int main(int argc, char** argv) {
               seconds, waiting.percentOfCore, waiting.wakesPerSecond, waiting.usPerWake);
   if (floor > 0) {
     // Both in the same seconds: the machine's own cost of a wake-up is the
-    // floor's, and the difference is what the door adds to it.
+    // floor's. (A door's wake-up also takes the ticks that fell due while it
+    // slept, so its cost per wake-up is more than the floor's.)
     IdleUse bare = idleUse(floor0, idleSample(floor), seconds);
-    std::printf("a bare poll per tick beside it: %.3f %% of a core, %.1f wake-ups per second, %.1f us per wake-up; "
-                "the door adds %.1f us per wake-up\n",
-                bare.percentOfCore, bare.wakesPerSecond, bare.usPerWake, waiting.usPerWake - bare.usPerWake);
+    std::printf("a bare poll per tick beside it: %.3f %% of a core, %.1f wake-ups per second, %.1f us per wake-up\n",
+                bare.percentOfCore, bare.wakesPerSecond, bare.usPerWake);
     kill(floor, SIGKILL);
     waitpid(floor, nullptr, 0);
     close(floorSlave);

@@ -9,7 +9,9 @@
 #include "terminal/fossil.h"
 #include "terminal/input.h"
 #include "terminal/interrupt_guard.h"
+#include "terminal/caller_charset.h"
 #include "terminal/platform/clock.h"
+#include "terminal/platform/keyboard.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/uart.h"
 #include "terminal/serial.h"
@@ -178,6 +180,7 @@ int takeOverUart() {
   uartInit();
   outb(PIC_MASK, static_cast<uint8_t>(inb(PIC_MASK) & ~serialPort.irqMask));
   outb(PIC_COMMAND, PIC_EOI);
+  setHeldInputCheck(callerByteWaiting);
   return 1;
 }
 
@@ -192,6 +195,7 @@ void openPort(int16_t comPort) {
 
   installTickWatchdog();
   installConsoleHooks();
+  setHeldInputCheck(callerByteWaiting);  // the FOSSIL's queue too (the UART's is set above)
   savedBreakVector = getVector(VEC_CTRL_BREAK);
   setVector(VEC_CTRL_BREAK, breakHandler);
   serialPort.hooksInstalled = 1;
@@ -348,5 +352,6 @@ void restorePort() {
     setVector(VEC_CTRL_BREAK, savedBreakVector);
     serialPort.hooksInstalled = 0;
   }
+  setHeldInputCheck(nullptr);
   enableInterrupts();
 }

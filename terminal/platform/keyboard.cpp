@@ -12,6 +12,7 @@ constexpr int TYPE_AHEAD = 15;  // the BIOS ring of 16 words keeps one free
 
 uint16_t typeAhead[TYPE_AHEAD];
 int typeAheadCount = 0;
+HeldInputCheck heldInput = nullptr;
 
 IDLE_PATH void pullBackendKeys() {
   uint16_t key;
@@ -23,10 +24,11 @@ IDLE_PATH bool keyWaiting() {
   return typeAheadCount > 0;
 }
 
-// No key: show the screen, sleep until input or the next tick, take what is due.
+// No key: show the screen, sleep until input or the wait's end, take what is due.
 IDLE_PATH void idleOnce() {
+  if (heldInput && heldInput()) return;
   presentScreen();
-  pcBackend().idle(nextTickDueMs());
+  pcBackend().idle(keyWaitEndsMs());
   deliveryPointAfterWait();
 }
 
@@ -64,4 +66,9 @@ IDLE_PATH void biosKeyboardService(Regs& r) {
   }
 }
 
-void resetKeyboard() { typeAheadCount = 0; }
+void resetKeyboard() {
+  typeAheadCount = 0;
+  heldInput = nullptr;
+}
+
+void setHeldInputCheck(HeldInputCheck check) { heldInput = check; }

@@ -2,9 +2,10 @@
 //
 // AH=01h: ZF-style answer in `carry`: carry clear and AX = the waiting key
 //         when one waits (not taken), carry set when none. When none waits the
-//         call idles first, for at most one tick, until the keyboard or the
-//         line has input or the next tick falls due (so a waiting door uses no
-//         CPU), delivers what became due and asks again.
+//         call idles first, until the keyboard or the line has input or the
+//         wait's end falls due (keyWaitEndsMs: nine ticks on a host clock, one
+//         on the tests' virtual clock; so a waiting door uses no CPU),
+//         delivers what became due and asks again.
 // AH=00h: takes the next key word (scan code in the high byte, character in
 //         the low byte, 0 for an extended key), waiting for one if needed.
 // The BIOS type-ahead buffer holds 15 keys; further keys are dropped with a bell.
@@ -15,7 +16,15 @@
 #include "terminal/platform/pc.h"
 
 void biosKeyboardService(Regs& regs);
-void resetKeyboard();
+void resetKeyboard();  // and no held-input check
+
+// Input the door has taken in but not read yet (the caller's bytes in the
+// serial driver's queue). While the check says so, the status call does not
+// sleep: the door's key loop reads that input next, and a burst that came
+// off the line in one piece would otherwise be taken a key per wait. Set by
+// the layer that owns the input; none at first.
+using HeldInputCheck = bool (*)();
+void setHeldInputCheck(HeldInputCheck check);
 
 // Key words of the extended keys the door knows (scan code << 8).
 constexpr uint16_t BIOS_F1 = 0x3B00;  // F1..F10 are 3B00h..4400h

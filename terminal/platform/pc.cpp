@@ -241,6 +241,8 @@ IDLE_PATH void raiseIrq(int irq) {
 
 IDLE_PATH uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
+IDLE_PATH uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (cheapClock ? 1 : KEY_WAIT_TICKS)); }
+
 namespace {
 
 IDLE_PATH void deliveryPointWork() {

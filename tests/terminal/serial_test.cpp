@@ -13,6 +13,7 @@
 #include "terminal/platform/clock.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/uart.h"
+#include "terminal/input.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
@@ -83,6 +84,21 @@ TEST_F(Serial, xoffPausesOutputAndTheNextByteResumesWithoutBeingAKey) {
   delayMs(10);
   EXPECT_EQ(pc->takeCallerBytes(), "paused");
   EXPECT_EQ(receiveCount(), 0);
+}
+
+// A burst comes off the line in one piece; the keys it holds are then read
+// one by one, and the keyboard is asked between them. That ask must not wait
+// while keys are in the queue, or a paste goes at one key per wait.
+TEST_F(Serial, keysOfABurstAreReadWithoutAWaitBetweenThem) {
+  const std::string pasted = "a line pasted at once";
+  pc->callerTypes(pasted);
+  delayMs(10);
+  uint64_t start = pcBackend().monotonicMs();
+  std::string got;
+  while (got.size() < pasted.size())
+    if (uint16_t key = pollKey()) got += static_cast<char>(key);
+  EXPECT_EQ(got, pasted);
+  EXPECT_EQ(pcBackend().monotonicMs(), start);
 }
 
 TEST_F(Serial, ctrlKNeverReachesTheApplication) {

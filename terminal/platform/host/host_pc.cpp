@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "terminal/platform/clock.h"
@@ -80,6 +81,10 @@ class HostBackend : public PcBackend {
       settleDevices();
       line->flush();  // what the caller is owed goes out before the door sleeps
     }
+    // A lone Esc is told from the start of a key sequence after a tick, and a
+    // hang-up is taken at the next tick, before the host ends the process: a
+    // longer wait for a key would hold either back.
+    if (hostKeyPartial() || hostLinesHangUpSignalled()) untilMs = std::min(untilMs, nextTickDueMs());
     uint64_t now = monotonicMs();
     if (untilMs <= now || breakPending()) return;
     if (line && line->inputWaiting()) return;

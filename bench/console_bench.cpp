@@ -220,10 +220,11 @@ void idle(const std::string& binary, const std::string& demo, const std::string&
               "%.1f us per wake-up\n",
               wall, use.percentOfCore, static_cast<double>(door1.cpuNs - door0.cpuNs) / 1e6, use.wakesPerSecond,
               use.usPerWake);
+  // The door's wake-up also takes the ticks that fell due while it slept, so
+  // it costs more than the floor's.
   if (haveFloor)
-    std::printf("idle: a bare poll per tick beside it: %.4f%%, %.1f wake-ups/s, %.1f us per wake-up; "
-                "the door adds %.1f us per wake-up\n",
-                bare.percentOfCore, bare.wakesPerSecond, bare.usPerWake, use.usPerWake - bare.usPerWake);
+    std::printf("idle: a bare poll per tick beside it: %.4f%%, %.1f wake-ups/s, %.1f us per wake-up\n",
+                bare.percentOfCore, bare.wakesPerSecond, bare.usPerWake);
   if (haveFloor) {
     floor.send("\x04");
     floor.waitExit(1000);

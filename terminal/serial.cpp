@@ -46,16 +46,23 @@ void transmitBurst() {
     stopTransmitter();
     return;
   }
+  // A burst runs with interrupts off (in the handler, or from sendPriority,
+  // whose callers turn them off), so nothing else moves the ring meanwhile:
+  // its read position and count are kept at hand and written back once.
+  uint16_t tail = q.tail, count = q.count;
+  const uint16_t burst = serialPort.txBurstSize;
   uint16_t sent = 0;
-  while (sent < serialPort.txBurstSize) {
-    if (q.count == 0 || (readModemStatus() & 1)) break;
-    uartOut(UART_DATA, q.bytes[q.tail]);
-    q.tail = (q.tail + 1) & TX_MASK;
-    --q.count;
+  while (sent < burst) {
+    if (count == 0 || (readModemStatus() & 1)) break;
+    uartOut(UART_DATA, q.bytes[tail]);
+    tail = (tail + 1) & TX_MASK;
+    --count;
     ++sent;
   }
+  q.tail = tail;
+  q.count = count;
   serialPort.txBusy = 1;
-  if (sent < serialPort.txBurstSize) stopTransmitter();
+  if (sent < burst) stopTransmitter();
 }
 
 // `lsr` is the status the handler kept. Its data-ready bit is used up by the
@@ -244,17 +251,12 @@ void sendChar(uint8_t byte) {
   if (txFree()) enqueueByte(byte);
 }
 
-void sendString(const char* text) {
-  if (remoteIdle()) return;
+namespace {
+
+// sendString's general case: FOSSIL, a longer text, or a ring that may refuse.
+[[gnu::noinline]] void sendStringQueued(const char* text) {
   if (serialPort.useFossil) {
     for (const char* p = text; *p; ++p) fossilCall(0x01, static_cast<uint8_t>(*p));
-    serialPort.ctrlKReceived = 0;
-    return;
-  }
-  // A picture goes out a byte at a time: a text of one byte that the ring
-  // has room for (free, and no wrap pending) needs none of the loop's state.
-  if (text[0] != '\0' && text[1] == '\0' && txFree() != 0 && transmitQueue.head != TX_MASK) {
-    enqueueByte(static_cast<uint8_t>(text[0]));
     serialPort.ctrlKReceived = 0;
     return;
   }
@@ -270,6 +272,21 @@ void sendString(const char* text) {
     if (!waitForRoom()) break;
   }
   serialPort.ctrlKReceived = 0;
+}
+
+}  // namespace
+
+void sendString(const char* text) {
+  if (remoteIdle()) return;
+  // A picture goes out a byte at a time: a text of one byte that the ring
+  // has room for (free, and no wrap pending) needs none of the loop's state.
+  if (!serialPort.useFossil && text[0] != '\0' && text[1] == '\0' && txFree() != 0 &&
+      transmitQueue.head != TX_MASK) {
+    enqueueByte(static_cast<uint8_t>(text[0]));
+    serialPort.ctrlKReceived = 0;
+    return;
+  }
+  sendStringQueued(text);
 }
 
 IDLE_PATH int receiveCount() {

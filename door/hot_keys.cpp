@@ -78,6 +78,7 @@ void sysopChat() {
   clearScreen();
   printText("Press (ESC) to end chat mode. Sysop chat active. ");
   newLine();
+  KeyWaitScope waiting(KeyWait::Long);
   while (!sessionEnded) {
     if (uint16_t c = pollRemoteKey()) chatEcho(c);
     uint16_t k = pollLocalKey();

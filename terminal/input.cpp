@@ -100,6 +100,7 @@ IDLE_PATH uint16_t pollKey() {
 IDLE_PATH int keyIs(uint16_t key) { return pollKey() == key ? 1 : 0; }
 
 IDLE_PATH uint16_t waitAnyKey() {
+  KeyWaitScope waiting(KeyWait::Long);
   for (;;) {
     if (sessionEnded) return 1;
     uint16_t key = pollKey();
@@ -109,7 +110,10 @@ IDLE_PATH uint16_t waitAnyKey() {
 
 IDLE_PATH void waitEnter() {
   printText(ENTER_PROMPT);
-  while (!keyIs(ENTER) && !sessionEnded) {
+  {
+    KeyWaitScope waiting(KeyWait::Long);
+    while (!keyIs(ENTER) && !sessionEnded) {
+    }
   }
   int steps = static_cast<int>(sizeof ENTER_PROMPT - 1) + 1;
   for (int i = 0; i < steps; ++i) {
@@ -124,6 +128,7 @@ IDLE_PATH void readLine(char* buffer, int16_t max) {
   if (max < 0) max = 0;
   std::memset(buffer, 0, static_cast<size_t>(max) + 1);
   int16_t count = 0;
+  KeyWaitScope waiting(KeyWait::Long);
   while (!sessionEnded) {
     uint16_t k = pollKey();
     if (keySource == 1 && extendedPending) {

@@ -231,6 +231,7 @@ int drainOutput() {
     serialPort.ctsDown = 0;
     return 0;
   }
+  KeyWaitScope timed(KeyWait::Tick);  // its passes are counted in ticks
   enum class Step { Watch, Poll, Check, Pass, Empty };
   int passes = 0;
   int result = 0;

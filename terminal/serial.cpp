@@ -7,6 +7,7 @@
 #include "terminal/input.h"
 #include "terminal/interrupt_guard.h"
 #include "terminal/platform/clock.h"
+#include "terminal/platform/keyboard.h"
 #include "terminal/platform/pc.h"
 #include "terminal/port.h"
 #include "terminal/tick_watchdog.h"
@@ -136,6 +137,7 @@ void lineStalled() {
 
 // The wait after the ring refused a byte; false when sendString must return.
 bool waitForRoom() {
+  KeyWaitScope timed(KeyWait::Tick);  // its turns are timed
   int turns = txPending() ? txPending() : PAUSED_TURNS_EMPTY;
   int turn = 0;
   for (; turn < turns; ++turn) {

@@ -13,6 +13,7 @@ constexpr int TYPE_AHEAD = 15;  // the BIOS ring of 16 words keeps one free
 uint16_t typeAhead[TYPE_AHEAD];
 int typeAheadCount = 0;
 HeldInputCheck heldInput = nullptr;
+KeyWait keyWait = KeyWait::Tick;
 
 IDLE_PATH void pullBackendKeys() {
   uint16_t key;
@@ -28,7 +29,7 @@ IDLE_PATH bool keyWaiting() {
 IDLE_PATH void idleOnce() {
   if (heldInput && heldInput()) return;
   presentScreen();
-  pcBackend().idle(keyWaitEndsMs());
+  pcBackend().idle(keyWait == KeyWait::Long ? keyWaitEndsMs() : nextTickDueMs());
   deliveryPointAfterWait();
 }
 
@@ -69,6 +70,13 @@ IDLE_PATH void biosKeyboardService(Regs& r) {
 void resetKeyboard() {
   typeAheadCount = 0;
   heldInput = nullptr;
+  keyWait = KeyWait::Tick;
 }
 
 void setHeldInputCheck(HeldInputCheck check) { heldInput = check; }
+
+KeyWait setKeyWait(KeyWait wait) {
+  KeyWait outer = keyWait;
+  keyWait = wait;
+  return outer;
+}

@@ -3,9 +3,9 @@
 // AH=01h: ZF-style answer in `carry`: carry clear and AX = the waiting key
 //         when one waits (not taken), carry set when none. When none waits the
 //         call idles first, until the keyboard or the line has input or the
-//         wait's end falls due (keyWaitEndsMs: nine ticks on a host clock, one
-//         on the tests' virtual clock; so a waiting door uses no CPU),
-//         delivers what became due and asks again.
+//         next tick falls due (so a waiting door uses no CPU), delivers what
+//         became due and asks again. Inside a KeyWaitScope of KeyWait::Long
+//         the wait lasts until keyWaitEndsMs (pc.h) instead.
 // AH=00h: takes the next key word (scan code in the high byte, character in
 //         the low byte, 0 for an extended key), waiting for one if needed.
 // The BIOS type-ahead buffer holds 15 keys; further keys are dropped with a bell.
@@ -16,7 +16,7 @@
 #include "terminal/platform/pc.h"
 
 void biosKeyboardService(Regs& regs);
-void resetKeyboard();  // and no held-input check
+void resetKeyboard();  // and no held-input check, KeyWait::Tick
 
 // Input the door has taken in but not read yet (the caller's bytes in the
 // serial driver's queue). While the check says so, the status call does not
@@ -25,6 +25,26 @@ void resetKeyboard();  // and no held-input check
 // the layer that owns the input; none at first.
 using HeldInputCheck = bool (*)();
 void setHeldInputCheck(HeldInputCheck check);
+
+// How long the status call may sleep when no key waits. Loops that only wait
+// for a key (a menu, a prompt, a line being typed, chat) allow a long wait;
+// every other poll of the keyboard (a drain's turns, paused output's turns)
+// sleeps a tick at most, as the timings of those loops assume. A scope sets
+// the kind for its extent and puts the outer one back, so a timed loop
+// reached from a key loop (output waiting for room) keeps its ticks.
+enum class KeyWait : uint8_t { Tick, Long };
+KeyWait setKeyWait(KeyWait wait);  // returns the kind in force before
+
+class KeyWaitScope {
+ public:
+  explicit KeyWaitScope(KeyWait wait) : outer_(setKeyWait(wait)) {}
+  ~KeyWaitScope() { setKeyWait(outer_); }
+  KeyWaitScope(const KeyWaitScope&) = delete;
+  KeyWaitScope& operator=(const KeyWaitScope&) = delete;
+
+ private:
+  KeyWait outer_;
+};
 
 // Key words of the extended keys the door knows (scan code << 8).
 constexpr uint16_t BIOS_F1 = 0x3B00;  // F1..F10 are 3B00h..4400h

@@ -180,13 +180,14 @@ void setPcBackend(PcBackend* backend);  // nullptr restores the default
 
 // Next tick's time in monotonic ms, for idling.
 uint64_t nextTickDueMs();
-// Where a wait for a key ends at the latest: KEY_WAIT_TICKS ticks on with a
-// host clock, the next tick with a cheap (virtual) one. An idle door has
-// nothing to do on most ticks (the handlers only count them, and its loop
-// asks for a key again), while a key, a caller's byte or a signal ends the
-// wait at once; the ticks that fell due are then taken together. So a door
-// waiting at a menu wakes twice a second rather than eighteen times, and the
-// tests' timings stay exact. Nine ticks is the watchdog's carrier sample.
+// Where a long wait for a key (keyboard.h, KeyWait::Long) ends at the
+// latest: KEY_WAIT_TICKS ticks on with a host clock, the next tick with a
+// cheap (virtual) one. A door that only waits for a key has nothing to do
+// on most ticks (the handlers only count them), while a key, a caller's byte
+// or a signal ends the wait at once; the ticks that fell due are then taken
+// together. So a door waiting at a menu wakes twice a second rather than
+// eighteen times, and the tests' timings stay exact. Nine ticks is the
+// watchdog's carrier sample.
 uint64_t keyWaitEndsMs();
 constexpr uint64_t KEY_WAIT_TICKS = 9;
 

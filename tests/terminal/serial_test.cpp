@@ -11,6 +11,7 @@
 #include "terminal/session_flags.h"
 #include "door/door_exit.h"
 #include "terminal/platform/clock.h"
+#include "terminal/platform/keyboard.h"
 #include "terminal/platform/pc.h"
 #include "terminal/platform/uart.h"
 #include "terminal/input.h"
@@ -155,6 +156,37 @@ TEST_F(Serial, aFullRingBehindAnIdleTransmitterDrainsOnAHostClock) {
   alarm(0);
   delayMs(3000);
   EXPECT_EQ(pc->takeCallerBytes(), "A" + std::string(TX_MASK, 'x') + "B");
+}
+
+// On a host clock a door waiting at a prompt sleeps several ticks per ask of
+// the keyboard; the drain's own keyboard polls must still take a tick each,
+// whatever loop reached it, or its passes (and a hang-up's "ATH1") stretch.
+TEST_F(Serial, drainPollsTakeATickEachEvenFromAKeyLoopOnAHostClock) {
+  pc = std::make_unique<HostCadencePc>();
+  setPcBackend(pc.get());
+  resetDoorGlobals();
+  remoteCaller(false);
+  auto drainMs = [&] {
+    uint64_t start = pc->nowMs();
+    sendRaw("ATH1\r");
+    return pc->nowMs() - start;
+  };
+  uint64_t alone = drainMs();
+  uint64_t fromKeyLoop;
+  {
+    KeyWaitScope prompt(KeyWait::Long);
+    fromKeyLoop = drainMs();
+  }
+  EXPECT_EQ(pc->takeCallerBytes(), "ATH1\rATH1\r");
+  EXPECT_EQ(fromKeyLoop, alone);
+  EXPECT_LT(alone, 2000u);  // a few ticks a byte
+
+  // A key loop itself waits long: a key two seconds on is met in a few waits.
+  pc->keyAt(pc->nowMs() + 2000, 'k');
+  int idles = 0;
+  pc->onIdle = [&](SimPc&) { ++idles; };
+  EXPECT_EQ(waitAnyKey(), 'k');
+  EXPECT_LE(idles, 6);
 }
 
 TEST_F(Serial, writePositionAtTheLastSlotWaitsForTheDrainAndLosesNothing) {

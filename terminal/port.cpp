@@ -5,11 +5,11 @@
 
 #include "terminal/platform/idle_path.h"
 #include "terminal/session_flags.h"
+#include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/fossil.h"
 #include "terminal/input.h"
 #include "terminal/interrupt_guard.h"
-#include "terminal/caller_charset.h"
 #include "terminal/platform/clock.h"
 #include "terminal/platform/keyboard.h"
 #include "terminal/platform/pc.h"
@@ -195,7 +195,7 @@ void openPort(int16_t comPort) {
 
   installTickWatchdog();
   installConsoleHooks();
-  setHeldInputCheck(callerByteWaiting);  // the FOSSIL's queue too (the UART's is set above)
+  if (serialPort.useFossil) setHeldInputCheck(callerByteWaiting);  // a UART has it from takeOverUart
   savedBreakVector = getVector(VEC_CTRL_BREAK);
   setVector(VEC_CTRL_BREAK, breakHandler);
   serialPort.hooksInstalled = 1;

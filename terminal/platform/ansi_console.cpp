@@ -12,7 +12,6 @@ constexpr uint8_t ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int clampRow(int r) { return r < 0 ? 0 : (r >= SCREEN_ROWS ? SCREEN_ROWS - 1 : r); }
 int clampColumn(int c) { return c < 0 ? 0 : (c >= SCREEN_COLUMNS ? SCREEN_COLUMNS - 1 : c); }
 
-
 }  // namespace
 
 void BiosVideoOps::setCursor(int row, int column) {
@@ -43,6 +42,8 @@ void BiosVideoOps::teletype(uint8_t ch) {
 
 namespace {
 
+// Out of line, and on the one set of BIOS operations (they keep no state),
+// so that writeAdvance's common case keeps nothing live across its calls.
 [[gnu::noinline]] void wrapLine() {
   ansi_detail::biosVideo.teletype('\r');
   ansi_detail::biosVideo.teletype('\n');

@@ -7,13 +7,20 @@ ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
 
-.PHONY: all demo test bench fuzz install clean
+.PHONY: all demo test bench fuzz install clean profile
 
-all: $(BUILD)/Makefile
+all: $(BUILD)/profiled
 	cmake --build $(BUILD) -j $(JOBS)
 
-$(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The optimized build is laid out by the counts of an instrumented door's run
+# (bench/train-profile.sh), taken when the folder is first configured;
+# `make profile` takes them afresh after changes to the code.
+$(BUILD)/profiled:
+	sh bench/train-profile.sh $(BUILD) $(JOBS)
+
+profile:
+	rm -f $(BUILD)/profiled
+	$(MAKE) all
 
 $(ASAN)/Makefile:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTALLYKIN_SANITIZE=ON -DTALLYKIN_BENCH=OFF
@@ -21,7 +28,7 @@ $(ASAN)/Makefile:
 demo: all
 	sh demo/run-demo.sh $(BUILD)/tallykin build/demo
 
-test: $(BUILD)/Makefile $(ASAN)/Makefile
+test: $(BUILD)/profiled $(ASAN)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

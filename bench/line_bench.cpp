@@ -6,7 +6,9 @@
 //           (tallykin.ans): from the start of the program until the caller has
 //           the first prompt, less the same start with an empty picture;
 //           beside cat of the file into a raw pty, until all of it is read;
-//           the door's write system calls per KB from /proc/PID/io
+//           the door's write system calls per KB from /proc/PID/io; then
+//           two 64 KB pictures of other kinds, mostly bytes that are drawn
+//           (ansi_picture.h), beside the same cat
 //   idle    the door at the main menu with the caller on the line: CPU from
 //           /proc/PID/schedstat and wake-ups (voluntary context switches)
 //           over the given seconds, beside the floor below in the same seconds
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,7 +164,12 @@ int main(int argc, char** argv) {
   prepare(demo, base / "empty", &empty);
   prepare(demo, base / "demo", nullptr);
   prepare(demo, base / "big", &big);
-  std::vector<double> emptyMs, demoMs, bigMs, catMs, catEmptyMs, emptyCpu, bigCpu;
+  std::ifstream demoIn(demo / "tallykin.ans", std::ios::binary);
+  std::string repeated = repeatedPicture(std::string((std::istreambuf_iterator<char>(demoIn)), {}), BIG),
+              text = textPicture(BIG);
+  prepare(demo, base / "repeated", &repeated);
+  prepare(demo, base / "text", &text);
+  std::vector<double> emptyMs, demoMs, bigMs, catMs, catEmptyMs, emptyCpu, bigCpu, repeatedMs, textMs;
   uint64_t emptyWrites = 0, demoWrites = 0, bigWrites = 0;
   for (int i = 0; i < ROUNDS; ++i) {
     DoorRun e = doorTitle(tallykin, base / "empty"), d = doorTitle(tallykin, base / "demo"),
@@ -171,6 +179,8 @@ int main(int argc, char** argv) {
     bigMs.push_back(b.ms);
     emptyCpu.push_back(e.cpuMs);
     bigCpu.push_back(b.cpuMs);
+    repeatedMs.push_back(doorTitle(tallykin, base / "repeated").ms);
+    textMs.push_back(doorTitle(tallykin, base / "text").ms);
     emptyWrites = e.writes;
     demoWrites = d.writes;
     bigWrites = b.writes;
@@ -189,6 +199,10 @@ int main(int argc, char** argv) {
               "door/cat %.0f %%; %.2f writes per KB; the door's CPU %.2f ms net\n",
               door, doorRate, cat, catRate, 100.0 * doorRate / catRate,
               static_cast<double>(bigWrites - emptyWrites) / 64.0, median(bigCpu) - median(emptyCpu));
+  double repeatedNet = median(repeatedMs) - median(emptyMs), textNet = median(textMs) - median(emptyMs);
+  std::printf("title, 64 KB of other kinds: the demo's picture repeated: door %.2f ms net, door/cat %.0f %%; "
+              "text in a colour a line: door %.2f ms net, door/cat %.0f %%\n",
+              repeatedNet, 100.0 * cat / repeatedNet, textNet, 100.0 * cat / textNet);
 
   // Idle at the menu.
   PtyPair pty;

@@ -8,10 +8,19 @@
 #include <cstddef>
 #include <string>
 
+// The pictures' random numbers: a fixed sequence for each seed.
+class PictureRandom {
+ public:
+  explicit PictureRandom(unsigned seed) : seed_(seed) {}
+  unsigned operator()() { return (seed_ = seed_ * 1103515245u + 12345u) >> 16; }
+
+ private:
+  unsigned seed_;
+};
+
 inline std::string ansiPicture(size_t bytes) {
   std::string out;
-  unsigned seed = 7;
-  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  PictureRandom next(7);
   while (out.size() < bytes) {
     out += "\x1b[" + std::to_string(1 + next() % 22) + ";1H";
     for (int column = 0; column < 79 && out.size() < bytes;) {
@@ -33,8 +42,7 @@ inline std::string repeatedPicture(const std::string& picture, size_t bytes) {
 
 inline std::string textPicture(size_t bytes) {
   std::string out;
-  unsigned seed = 3;
-  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  PictureRandom next(3);
   while (out.size() < bytes) {
     out += "\x1b[1;" + std::to_string(31 + next() % 7) + "m";
     for (unsigned i = 0, n = 20 + next() % 59; i < n; ++i) out += "abcdefghij klmnop qrst uvwxyz"[next() % 29];

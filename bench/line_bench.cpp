@@ -32,12 +32,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/ansi_picture.h"
+#include "bench/door_run.h"
 #include "bench/measure.h"
 
 namespace fs = std::filesystem;
@@ -61,22 +60,6 @@ struct PtyPair {
     if (master >= 0) close(master);
   }
 };
-
-pid_t spawn(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
-            int stdoutFd = -1) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(dir.c_str()) != 0) _exit(126);
-  int null = ::open("/dev/null", O_RDWR);
-  dup2(stdoutFd >= 0 ? stdoutFd : null, 0);
-  dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
-  for (const std::string& e : env) putenv(strdup(e.c_str()));
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
-}
 
 // Reads the caller's side until `text` arrives (or `bytes` have come).
 bool readUntil(int fd, const std::string& text, size_t bytes, std::string& got, int timeoutMs) {
@@ -105,7 +88,7 @@ DoorRun doorTitle(const std::string& tallykin, const fs::path& dir) {
   PtyPair pty;
   if (!pty.open()) return run;
   double start = nowMs();
-  pid_t pid = spawn({tallykin, "DOOR.SYS"}, dir.string(), {"TALLYKIN_COM1=" + pty.slave});
+  pid_t pid = spawnProgram({tallykin, "DOOR.SYS"}, dir.string(), {"TALLYKIN_COM1=" + pty.slave});
   std::string got;
   if (readUntil(pty.master, "Press (Enter) to continue:", 0, got, 20000)) {
     run.ms = nowMs() - start;
@@ -126,25 +109,13 @@ double catOnPty(const fs::path& file, size_t bytes) {
   cfmakeraw(&t);
   tcsetattr(slave, TCSANOW, &t);
   double start = nowMs();
-  pid_t pid = spawn({"/bin/cat", file.string()}, file.parent_path().string(), {}, slave);  // stdin too: cat is given a file
+  pid_t pid = spawnProgram({"/bin/cat", file.string()}, file.parent_path().string(), {}, slave);  // stdin too: cat is given a file
   std::string got;
   bool ok = readUntil(pty.master, "", bytes, got, 20000);
   double ms = nowMs() - start;
   waitpid(pid, nullptr, 0);
   close(slave);
   return ok ? ms : -1;
-}
-
-void prepare(const fs::path& demo, const fs::path& dir, const std::string* title) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy(demo, dir, fs::copy_options::recursive);
-  std::ifstream in(dir / "DOOR.SYS", std::ios::binary);
-  std::string doorSys((std::istreambuf_iterator<char>(in)), {});
-  in.close();
-  doorSys = "COM1:\r\n2400\r\n" + doorSys.substr(doorSys.find("\r\n", doorSys.find("\r\n") + 2) + 2);
-  std::ofstream(dir / "DOOR.SYS", std::ios::binary) << doorSys;
-  if (title) std::ofstream(dir / "tallykin.ans", std::ios::binary) << *title;
 }
 
 }  // namespace
@@ -161,14 +132,13 @@ int main(int argc, char** argv) {
   std::string empty, big = ansiPicture(BIG);
   size_t demoTitle = fs::file_size(demo / "tallykin.ans");
 
-  prepare(demo, base / "empty", &empty);
-  prepare(demo, base / "demo", nullptr);
-  prepare(demo, base / "big", &big);
-  std::ifstream demoIn(demo / "tallykin.ans", std::ios::binary);
-  std::string repeated = repeatedPicture(std::string((std::istreambuf_iterator<char>(demoIn)), {}), BIG),
+  prepareDoorFolder(demo, base / "empty", "COM1:", &empty);
+  prepareDoorFolder(demo, base / "demo", "COM1:", nullptr);
+  prepareDoorFolder(demo, base / "big", "COM1:", &big);
+  std::string repeated = repeatedPicture(readWholeFile(demo / "tallykin.ans"), BIG),
               text = textPicture(BIG);
-  prepare(demo, base / "repeated", &repeated);
-  prepare(demo, base / "text", &text);
+  prepareDoorFolder(demo, base / "repeated", "COM1:", &repeated);
+  prepareDoorFolder(demo, base / "text", "COM1:", &text);
   std::vector<double> emptyMs, demoMs, bigMs, catMs, catEmptyMs, emptyCpu, bigCpu, repeatedMs, textMs;
   uint64_t emptyWrites = 0, demoWrites = 0, bigWrites = 0;
   for (int i = 0; i < ROUNDS; ++i) {
@@ -207,7 +177,7 @@ int main(int argc, char** argv) {
   // Idle at the menu.
   PtyPair pty;
   if (!pty.open()) return 1;
-  pid_t pid = spawn({tallykin, "DOOR.SYS"}, (base / "demo").string(), {"TALLYKIN_COM1=" + pty.slave});
+  pid_t pid = spawnProgram({tallykin, "DOOR.SYS"}, (base / "demo").string(), {"TALLYKIN_COM1=" + pty.slave});
   std::string got;
   readUntil(pty.master, "Press (Enter) to continue:", 0, got, 20000);
   if (write(pty.master, "\r", 1) != 1) return 1;
@@ -218,7 +188,7 @@ int main(int argc, char** argv) {
   int floorSlave = -1;
   if (argc > 4 && floorPty.open()) {
     floorSlave = ::open(floorPty.slave.c_str(), O_RDWR | O_NOCTTY);
-    floor = spawn({fs::absolute(argv[4]).string(), "tick"}, base.string(), {}, floorSlave);
+    floor = spawnProgram({fs::absolute(argv[4]).string(), "tick"}, base.string(), {}, floorSlave);
   }
   usleep(500000);
   IdleSample door0 = idleSample(pid), floor0 = floor > 0 ? idleSample(floor) : IdleSample{};

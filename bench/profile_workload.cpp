@@ -22,12 +22,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/ansi_picture.h"
+#include "bench/door_run.h"
 #include "bench/measure.h"
 #include "terminal/platform/host/pty_child.h"
 
@@ -97,19 +96,6 @@ class CallerLine {
   size_t from_ = 0;
 };
 
-pid_t spawn(const std::string& tallykin, const fs::path& dir, const std::string& env) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(dir.c_str()) != 0) _exit(126);
-  int null = ::open("/dev/null", O_RDWR);
-  dup2(null, 0);
-  dup2(null, 1);
-  dup2(null, 2);
-  putenv(const_cast<char*>(env.c_str()));
-  execl(tallykin.c_str(), tallykin.c_str(), "DOOR.SYS", static_cast<char*>(nullptr));
-  _exit(127);
-}
-
 // The door's status once it ended within `ms`; -1 when it did not (then it
 // is killed, and its counts are lost).
 int waitExit(pid_t pid, int ms) {
@@ -127,25 +113,9 @@ int waitExit(pid_t pid, int ms) {
 // A title of three parts, one of each kind of picture (ansi_picture.h).
 std::string title(const fs::path& demo) {
   const size_t part = TITLE_BYTES / 3;
-  std::ifstream in(demo / "tallykin.ans", std::ios::binary);
-  std::string picture((std::istreambuf_iterator<char>(in)), {});
-  std::string out = ansiPicture(part) + repeatedPicture(picture, part) + textPicture(part);
+  std::string out = ansiPicture(part) + repeatedPicture(readWholeFile(demo / "tallykin.ans"), part) + textPicture(part);
   out.resize(TITLE_BYTES, ' ');
   return out;
-}
-
-// `port` is DOOR.SYS's first line: COM1: for a caller on the line, COM0:
-// for the sysop at the console.
-void prepare(const fs::path& demo, const fs::path& dir, const std::string& port) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy(demo, dir, fs::copy_options::recursive);
-  std::ifstream in(dir / "DOOR.SYS", std::ios::binary);
-  std::string doorSys((std::istreambuf_iterator<char>(in)), {});
-  in.close();
-  doorSys = port + "\r\n2400\r\n" + doorSys.substr(doorSys.find("\r\n", doorSys.find("\r\n") + 2) + 2);
-  std::ofstream(dir / "DOOR.SYS", std::ios::binary) << doorSys;
-  std::ofstream(dir / "tallykin.ans", std::ios::binary) << title(demo);
 }
 
 // Title, menu, information screen, menu, leave.
@@ -165,7 +135,7 @@ bool session(Caller& caller) {
 bool remoteSession(const std::string& tallykin, const fs::path& dir) {
   CallerLine line;
   if (!line.open()) return false;
-  pid_t pid = spawn(tallykin, dir, "TALLYKIN_COM1=" + line.slave());
+  pid_t pid = spawnProgram({tallykin, "DOOR.SYS"}, dir.string(), {"TALLYKIN_COM1=" + line.slave()});
   bool ok = session(line);
   return waitExit(pid, WAIT_MS) == 0 && ok;
 }
@@ -187,8 +157,9 @@ int main(int argc, char** argv) {
   std::string tallykin = fs::absolute(argv[1]).string();
   fs::path demo = fs::absolute(argv[2]);
   fs::path base = fs::temp_directory_path() / ("tallykin-profile-" + std::to_string(getpid()));
-  prepare(demo, base / "remote", "COM1:");
-  prepare(demo, base / "local", "COM0:");
+  std::string picture = title(demo);
+  prepareDoorFolder(demo, base / "remote", "COM1:", &picture);
+  prepareDoorFolder(demo, base / "local", "COM0:", &picture);
   int failed = 0;
   for (int i = 0; i < REMOTE_SESSIONS; ++i)
     if (!remoteSession(tallykin, base / "remote")) ++failed;

@@ -35,8 +35,8 @@
 #include "poll/answer_files.h"
 #include "poll/results.h"
 #include "poll/settings.h"
-#include "terminal/platform/files.h"
-#include "terminal/platform/sim/sim_pc.h"
+#include "pc/files.h"
+#include "sim/sim_pc.h"
 
 extern char** environ;
 

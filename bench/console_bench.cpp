@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bench/measure.h"
-#include "terminal/platform/host/pty_child.h"
+#include "host/pty_child.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/measure.h"
-#include "terminal/platform/host/pty_child.h"
+#include "host/pty_child.h"
 
 namespace fs = std::filesystem;
 

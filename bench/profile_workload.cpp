@@ -28,7 +28,7 @@
 #include "bench/ansi_picture.h"
 #include "bench/door_run.h"
 #include "bench/measure.h"
-#include "terminal/platform/host/pty_child.h"
+#include "host/pty_child.h"
 
 namespace fs = std::filesystem;
 

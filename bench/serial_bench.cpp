@@ -19,9 +19,9 @@
 
 #include "bench/ansi_picture.h"
 #include "bench/measure.h"
-#include "terminal/platform/pc.h"
-#include "terminal/platform/serial_line.h"
-#include "terminal/platform/system_clock.h"
+#include "pc/pc.h"
+#include "pc/serial_line.h"
+#include "pc/system_clock.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
 #include "terminal/port.h"

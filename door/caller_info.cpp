@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 static CallerInfo initialCallerInfo() {
   CallerInfo info{};

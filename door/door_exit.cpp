@@ -5,9 +5,9 @@
 #include "door/pcboard_layout.h"
 #include "door/minutes.h"
 #include "terminal/output.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/files.h"
-#include "terminal/platform/little_endian.h"
+#include "pc/clock.h"
+#include "pc/files.h"
+#include "pc/little_endian.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 

@@ -13,8 +13,8 @@
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/platform/files.h"
-#include "terminal/platform/line_choice.h"
+#include "pc/files.h"
+#include "pc/line_choice.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 

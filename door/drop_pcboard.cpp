@@ -8,8 +8,8 @@
 #include "door/drop_files.h"
 #include "door/msbin.h"
 #include "door/pcboard_layout.h"
-#include "terminal/platform/files.h"
-#include "terminal/platform/little_endian.h"
+#include "pc/files.h"
+#include "pc/little_endian.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "door/caller_info.h"
 #include "door/drop_files.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/files.h"
+#include "pc/clock.h"
+#include "pc/files.h"
 
 const char* dropFileProblem = "";
 

@@ -1,7 +1,7 @@
 // The PCBoard system file's layouts: the offsets the door reads and writes,
 // named once for the reader, the session clock, the door exit, the sysop's
 // toggles and the status line. Both layouts keep their 16-bit values
-// little-endian (terminal/platform/little_endian.h).
+// little-endian (pc/little_endian.h).
 //
 // Both layouts start alike:
 // | Offset | Width | Meaning                                                   |

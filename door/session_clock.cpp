@@ -8,9 +8,9 @@
 #include "door/minutes.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/idle_path.h"
-#include "terminal/platform/little_endian.h"
+#include "pc/clock.h"
+#include "pc/idle_path.h"
+#include "pc/little_endian.h"
 
 char startDate[9];
 char currentTime[9];

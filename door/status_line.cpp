@@ -9,7 +9,7 @@
 #include "door/hot_keys.h"
 #include "door/session_clock.h"
 #include "terminal/console.h"
-#include "terminal/platform/pc.h"
+#include "pc/pc.h"
 #include "terminal/serial.h"
 
 int16_t statusPage = STATUS_NORMAL;

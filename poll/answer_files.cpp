@@ -7,9 +7,9 @@
 
 #include "poll/lock_file.h"
 #include "poll/terminal_facade.h"
-#include "terminal/platform/block_reader.h"
-#include "terminal/platform/files.h"
-#include "terminal/platform/little_endian.h"
+#include "pc/block_reader.h"
+#include "pc/files.h"
+#include "pc/little_endian.h"
 
 int32_t answerRecordIndex;
 int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];

@@ -1,8 +1,8 @@
 // Day stamps.
 #include "poll/day_stamp.h"
 
-#include "terminal/platform/clock.h"
-#include "terminal/platform/little_endian.h"
+#include "pc/clock.h"
+#include "pc/little_endian.h"
 
 DayStamp today() {
   DosDate d = dosGetDate();

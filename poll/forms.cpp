@@ -12,7 +12,7 @@
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
 #include "poll/terminal_facade.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 char formLine[FORM_LINE_SIZE];
 

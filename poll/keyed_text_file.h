@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 constexpr int KEY_PIECE_MAX = 255;
 constexpr int VALUE_PIECE_MAX = 254;

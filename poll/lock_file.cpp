@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "terminal/platform/clock.h"
-#include "terminal/platform/files.h"
+#include "pc/clock.h"
+#include "pc/files.h"
 
 LockFile::LockFile(const char* name) {
   std::strncpy(name_, name, LOCK_NAME_MAX);

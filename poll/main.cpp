@@ -6,7 +6,7 @@
 #include "door/door_start.h"
 #include "poll/command_words.h"
 #include "poll/session.h"
-#include "terminal/platform/host/host_pc.h"
+#include "host/host_pc.h"
 
 int main(int argc, char** argv) {
   if (int rc = doorCommandWord(argc, argv, stdout); rc >= 0) return rc;

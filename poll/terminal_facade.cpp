@@ -6,7 +6,7 @@
 
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 Terminal terminal;
 

@@ -11,7 +11,7 @@
 #include "poll/session.h"
 #include "poll/settings.h"
 #include "poll/terminal_facade.h"
-#include "terminal/platform/replace_file.h"
+#include "pc/replace_file.h"
 
 namespace {
 

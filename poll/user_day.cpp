@@ -6,8 +6,8 @@
 #include "poll/answer_files.h"
 #include "poll/lock_file.h"
 #include "recfile/recordfile.h"
-#include "terminal/platform/files.h"
-#include "terminal/platform/little_endian.h"
+#include "pc/files.h"
+#include "pc/little_endian.h"
 
 namespace {
 

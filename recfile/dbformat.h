@@ -70,7 +70,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "terminal/platform/little_endian.h"
+#include "pc/little_endian.h"
 
 // Header field offsets.
 constexpr uint16_t HDR_VERSION = 0;

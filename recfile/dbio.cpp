@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 DbIoCounters dbIoCounters;
 

@@ -5,7 +5,7 @@
 
 #include "poll/keyed_text_file.h"
 #include "sysop/text_encoding.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 std::string lowerAscii(std::string s) {
   for (char& c : s)

@@ -13,8 +13,8 @@
 #include "recfile/recordfile.h"
 #include "sysop/check.h"
 #include "sysop/results_report.h"
-#include "terminal/platform/block_reader.h"
-#include "terminal/platform/files.h"
+#include "pc/block_reader.h"
+#include "pc/files.h"
 
 namespace {
 

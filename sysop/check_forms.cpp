@@ -9,7 +9,7 @@
 #include "poll/form_rules.h"
 #include "poll/forms.h"
 #include "sysop/check.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "poll/settings.h"
 #include "sysop/check.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "sysop/locks.h"
 #include "sysop/results_formats.h"
 #include "sysop/results_report.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 namespace {
 

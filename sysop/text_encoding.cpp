@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "terminal/platform/cp437.h"
+#include "pc/cp437.h"
 
 std::string cp437ToUtf8String(const std::string& text) {
   std::string out;

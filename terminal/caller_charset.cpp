@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "terminal/platform/idle_path.h"
+#include "pc/idle_path.h"
 #include "terminal/serial.h"
 #include "terminal/utf8_codec.h"
 

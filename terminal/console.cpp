@@ -2,7 +2,7 @@
 #include "terminal/console.h"
 
 #include "terminal/session_flags.h"
-#include "terminal/platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "terminal/fossil.h"
 
 #include "terminal/serial.h"
-#include "terminal/platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 constexpr uint16_t FOSSIL_SIGNATURE = 0x1954;

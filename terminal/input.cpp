@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "terminal/platform/idle_path.h"
+#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
 #include "terminal/output.h"
-#include "terminal/platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
 

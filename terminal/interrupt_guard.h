@@ -3,7 +3,7 @@
 // interrupts already off must not turn them on.
 #pragma once
 
-#include "terminal/platform/pc.h"
+#include "pc/pc.h"
 
 class InterruptsOff {
  public:

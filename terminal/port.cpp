@@ -3,17 +3,17 @@
 
 #include <cstring>
 
-#include "terminal/platform/idle_path.h"
+#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/fossil.h"
 #include "terminal/input.h"
 #include "terminal/interrupt_guard.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/keyboard.h"
-#include "terminal/platform/pc.h"
-#include "terminal/platform/uart.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
+#include "pc/uart.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
 #include "terminal/uart_io.h"

@@ -1,14 +1,14 @@
 // Serial queues and the UART's interrupt handler.
 #include "terminal/serial.h"
 
-#include "terminal/platform/idle_path.h"
+#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/fossil.h"
 #include "terminal/input.h"
 #include "terminal/interrupt_guard.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/keyboard.h"
-#include "terminal/platform/pc.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
 #include "terminal/port.h"
 #include "terminal/tick_watchdog.h"
 #include "terminal/uart_io.h"

@@ -1,10 +1,10 @@
 // Tick watchdog.
 #include "terminal/tick_watchdog.h"
 
-#include "terminal/platform/idle_path.h"
+#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/interrupt_guard.h"
-#include "terminal/platform/pc.h"
+#include "pc/pc.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "terminal/fossil.h"
-#include "terminal/platform/pc.h"
+#include "pc/pc.h"
 #include "terminal/serial.h"
 
 [[gnu::always_inline]] inline uint8_t uartIn(uint16_t offset) { return inb(serialPort.baseAddress, offset); }

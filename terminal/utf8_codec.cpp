@@ -1,7 +1,7 @@
 // CP437 and UTF-8 conversions.
 #include "terminal/utf8_codec.h"
 
-#include "terminal/platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace {
 constexpr uint8_t NO_FORM = '?';

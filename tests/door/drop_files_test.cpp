@@ -17,8 +17,8 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/pcboard_image.h"
 #include "door/msbin.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/files.h"
+#include "pc/clock.h"
+#include "pc/files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "door/status_line.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
 #include "tests/support/door_fixture.h"

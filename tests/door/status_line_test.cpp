@@ -16,7 +16,7 @@
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
 

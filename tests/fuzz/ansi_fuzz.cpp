@@ -2,8 +2,8 @@
 // a caller's grid and through DOS console output onto the local screen. The
 // invariant: after every byte the cursor is inside the 80 by 25 grid (a
 // cursor outside it would write past the grid's rows).
-#include "terminal/platform/ansi_console.h"
-#include "terminal/platform/video.h"
+#include "pc/ansi_console.h"
+#include "pc/video.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

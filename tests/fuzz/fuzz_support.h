@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "terminal/platform/sim/sim_pc.h"
+#include "sim/sim_pc.h"
 
 // Moves into a new folder under the temporary directory (made once per
 // process, removed at exit), so inputs never touch the tree or another run.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/platform/host/host_glyphs.h"
-#include "terminal/platform/host/host_keys.h"
-#include "terminal/platform/keyboard.h"
+#include "host/host_glyphs.h"
+#include "host/host_keys.h"
+#include "pc/keyboard.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "terminal/platform/host/host_wait.h"
+#include "host/host_wait.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
-#include "terminal/platform/host/screen_writer.h"
-#include "terminal/platform/sim/sim_pc.h"
-#include "terminal/platform/video.h"
+#include "host/screen_writer.h"
+#include "sim/sim_pc.h"
+#include "pc/video.h"
 
 // Last: the terminal description's header names its capabilities as macros.
 #define NCURSES_WIDECHAR 1

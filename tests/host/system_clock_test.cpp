@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/platform/system_clock.h"
+#include "pc/system_clock.h"
 
 namespace {
 

@@ -10,8 +10,8 @@ using namespace std::string_literals;
 #include "door/caller_info.h"
 #include "poll/answer_files.h"
 #include "poll/lock_file.h"
-#include "terminal/platform/files.h"
-#include "terminal/platform/pc.h"
+#include "pc/files.h"
+#include "pc/pc.h"
 #include "tests/support/answer_record_bytes.h"
 #include "tests/support/door_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "door/caller_info.h"
 #include "poll/forms.h"
 #include "poll/settings.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "tests/support/caller_pages.h"
 #include "tests/support/poll_screen_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "door/session_clock.h"
 #include "poll/session.h"
 #include "poll/time_credit.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "tests/support/door_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "poll/user_day.h"
 #include "recfile/db.h"
 #include "recfile/recordfile.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "tests/support/door_fixture.h"
 
 namespace {

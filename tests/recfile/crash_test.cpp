@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "recfile/db.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "tests/recfile/recfile_support.h"
 
 namespace {

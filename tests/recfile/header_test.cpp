@@ -3,7 +3,7 @@
 
 #include "recfile/db.h"
 #include "recfile/dbformat.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "tests/recfile/recfile_support.h"
 
 namespace {

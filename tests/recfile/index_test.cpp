@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "recfile/db.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "tests/recfile/recfile_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "recfile/dbio.h"
 #include "tests/support/recfile_reset.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 
 void RecfileTest::SetUp() {
   scratchDir_ = std::make_unique<ScratchDir>(scratchTagForCurrentTest());

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "recfile/recordfile.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "tests/recfile/recfile_support.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/platform/files.h"
-#include "terminal/platform/host/pty_child.h"
+#include "pc/files.h"
+#include "host/pty_child.h"
 #include "tests/sessions/caller_end.h"
 #include "tests/sessions/quick_poll.h"
 #include "tests/support/door_fixture.h"

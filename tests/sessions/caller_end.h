@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/platform/host/pty_child.h"
+#include "host/pty_child.h"
 
 inline uint64_t nowMs() {
   timespec ts;

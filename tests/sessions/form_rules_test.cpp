@@ -10,7 +10,7 @@
 
 #include "poll/answer_files.h"
 #include "poll/session.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_sys_text.h"

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
-#include "terminal/platform/files.h"
-#include "terminal/platform/host/pty_child.h"
-#include "terminal/platform/sim/sim_pc.h"
+#include "pc/files.h"
+#include "host/pty_child.h"
+#include "sim/sim_pc.h"
 #include "tests/sessions/caller_end.h"
 #include "tests/sessions/quick_poll.h"
 #include "tests/support/door_fixture.h"

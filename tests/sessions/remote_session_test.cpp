@@ -10,7 +10,7 @@
 
 #include "door/caller_info.h"
 #include "poll/session.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_sys_text.h"

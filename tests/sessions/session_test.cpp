@@ -11,7 +11,7 @@
 #include "poll/session.h"
 #include "poll/user_day.h"
 #include "recfile/recordfile.h"
-#include "terminal/platform/files.h"
+#include "pc/files.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_sys_text.h"

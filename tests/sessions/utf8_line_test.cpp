@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "terminal/platform/host/pty_child.h"
+#include "host/pty_child.h"
 #include "tests/support/door_fixture.h"
 
 namespace {

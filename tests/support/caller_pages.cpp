@@ -1,7 +1,7 @@
 // Caller screens split at form feeds.
 #include "tests/support/caller_pages.h"
 
-#include "terminal/platform/sim/sim_pc.h"
+#include "sim/sim_pc.h"
 
 std::vector<std::string> callerPages(const std::string& bytes) {
   std::vector<std::string> pages;

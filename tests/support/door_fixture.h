@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "terminal/platform/sim/sim_pc.h"
+#include "sim/sim_pc.h"
 #include "tests/support/scratch_dir.h"
 
 class DoorFixture : public ::testing::Test {

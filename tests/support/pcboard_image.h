@@ -7,7 +7,7 @@
 
 #include "door/caller_info.h"
 #include "door/pcboard_layout.h"
-#include "terminal/platform/little_endian.h"
+#include "pc/little_endian.h"
 
 struct PcbImage {
   std::string bytes = std::string(PCBOARD_COPY_SIZE, ' ');

@@ -7,7 +7,7 @@
 #include "terminal/caller_charset.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/platform/clock.h"
+#include "pc/clock.h"
 #include "terminal/utf8_codec.h"
 #include "tests/support/door_fixture.h"
 

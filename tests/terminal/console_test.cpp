@@ -6,8 +6,8 @@
 
 #include "door/caller_info.h"
 #include "terminal/console.h"
-#include "terminal/platform/pc.h"
-#include "terminal/platform/video.h"
+#include "pc/pc.h"
+#include "pc/video.h"
 #include "tests/support/door_fixture.h"
 
 namespace {

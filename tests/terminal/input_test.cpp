@@ -7,7 +7,7 @@
 
 #include "door/caller_info.h"
 #include "terminal/input.h"
-#include "terminal/platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "tests/support/door_fixture.h"
 
 namespace {

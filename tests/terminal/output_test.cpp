@@ -5,8 +5,8 @@
 #include "door/caller_info.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
-#include "terminal/platform/ansi_console.h"
-#include "terminal/platform/video.h"
+#include "pc/ansi_console.h"
+#include "pc/video.h"
 #include "tests/support/door_fixture.h"
 
 namespace {

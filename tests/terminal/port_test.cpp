@@ -8,9 +8,9 @@
 
 #include "terminal/session_flags.h"
 #include "terminal/fossil.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/pc.h"
-#include "terminal/platform/uart.h"
+#include "pc/clock.h"
+#include "pc/pc.h"
+#include "pc/uart.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"

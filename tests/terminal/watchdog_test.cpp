@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "terminal/session_flags.h"
-#include "terminal/platform/clock.h"
-#include "terminal/platform/pc.h"
-#include "terminal/platform/video.h"
+#include "pc/clock.h"
+#include "pc/pc.h"
+#include "pc/video.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"

@@ -1,0 +1,159 @@
+// Host backend: the system clock, idling on the keyboard and the line, and the glue that puts the
+// host console and signals behind the PC. The terminal is given back on every
+// way out (destructor, exit()) by restoreHost.
+#include "host/host_pc.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "pc/clock.h"
+#include "host/host_console.h"
+#include "host/host_lines.h"
+#include "host/host_signals.h"
+#include "host/host_wait.h"
+#include "pc/idle_path.h"
+#include "pc/pc.h"
+#include "pc/serial_line.h"
+#include "pc/system_clock.h"
+#include "pc/video.h"
+
+namespace {
+
+bool restored = true;
+bool consoleDecided = false;
+
+// The sysop's console takes the terminal at the door's first look at the
+// screen or the keyboard rather than at program start: by then the door has
+// read its drop file and opened the caller's line, and a line that turns out
+// to be this very terminal (a BBS handing the connection over as standard
+// input and output and naming it in DOOR32.SYS) keeps the console off it. A
+// start that fails before that leaves the terminal untouched.
+IDLE_PATH void decideConsole() {
+  if (consoleDecided) return;
+  consoleDecided = true;
+  if (!hostLinesUseStdio() && !hostLineOnConsoleTerminal()) startHostConsole();
+}
+
+void restoreHost() {
+  if (restored) return;
+  restored = true;
+  stopHostConsole();
+  restoreTerminalModes();
+  reportHostLineFailures();
+  dumpScreen();
+}
+
+class HostBackend : public PcBackend {
+ public:
+  IDLE_PATH uint64_t monotonicMs() override { return systemMonotonicMs(); }
+  IDLE_PATH void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
+  // The terminal is asked for a key only when one may be there: after the
+  // idle wait saw the keyboard ready (then it is read without a poll first)
+  // or was cut short, or while the last ask left bytes held or did not empty
+  // the terminal. A door waiting at a prompt then makes one wait per tick and
+  // nothing else, and a key typed costs one read.
+  IDLE_PATH bool readKey(uint16_t& key) override {
+    decideConsole();
+    takeHostResize();  // a resize may come while no key is expected
+    if (!keysMayWait_) return false;
+    bool drained = false;
+    if (decodeKey(key, keysReadable_, drained)) {
+      keysReadable_ = false;
+      // The terminal gave all it had and no further key is held: the next
+      // ask would only learn that again. A key typed meanwhile wakes the
+      // idle wait at once.
+      if (drained && !hostKeyPartial()) keysMayWait_ = false;
+      return true;
+    }
+    keysReadable_ = false;
+    // Nothing buffered and the terminal has none; a lone Esc waiting for the
+    // rest of a sequence is asked about again after the short wait.
+    keysMayWait_ = hostKeyPartial();
+    return false;
+  }
+  IDLE_PATH void idle(uint64_t untilMs) override {
+    decideConsole();
+    SerialLine* line = lineInUse();
+    if (line) {
+      settleDevices();
+      line->flush();  // what the caller is owed goes out before the door sleeps
+    }
+    // A lone Esc is told from the start of a key sequence after a tick, and a
+    // hang-up is taken at the next tick, before the host ends the process: a
+    // longer wait for a key would hold either back.
+    if (hostKeyPartial() || hostLinesHangUpSignalled()) untilMs = std::min(untilMs, nextTickDueMs());
+    uint64_t now = monotonicMs();
+    if (untilMs <= now || breakPending()) return;
+    if (line && line->inputWaiting()) return;
+    pollfd fds[2];
+    int count = 0;
+    // A key already known to wait does not end a delay: the wait sleeps on.
+    bool watchKeys = hostConsoleActive() && !keysMayWait_;
+    if (watchKeys) fds[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
+    // The caller's line wakes the door too, within a millisecond of a byte.
+    int lineSlot = -1;
+    int lineFd = line ? line->pollDescriptor() : -1;
+    if (lineFd >= 0) {
+      lineSlot = count;
+      fds[count++] = pollfd{lineFd, line->pollEvents(), 0};
+    }
+    // A line given back closes its descriptor, and the number may come back
+    // for another file: the wait's set starts again whenever the line changes.
+    if (line != waitLine_ || lineFd != waitLineFd_) {
+      wait_.forget();
+      waitLine_ = line;
+      waitLineFd_ = lineFd;
+    }
+    int timeout = static_cast<int>(untilMs - now);
+    // Without descriptors this is a plain sleep; a signal (Ctrl-C, a resize)
+    // ends it early, and then the keyboard is asked again, as it should be.
+    int ready = wait_.wait(fds, count, timeout);
+    if (ready < 0 || (watchKeys && fds[0].revents != 0)) keysMayWait_ = true;
+    keysReadable_ = ready > 0 && watchKeys && (fds[0].revents & POLLIN);
+    if (lineSlot >= 0) line->polled(ready > 0 ? fds[lineSlot].revents : 0);
+  }
+  IDLE_PATH void present(const VideoGrid& grid) override {
+    decideConsole();
+    drawGrid(grid);
+  }
+  IDLE_PATH bool takeBreak() override {
+    return takeBreakRequest();
+  }
+  SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
+  IDLE_PATH bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
+  bool runProgram(const char* path) override {
+    decideConsole();
+    keysReadable_ = false;  // the program may read what the wait saw
+    return runOnHostTerminal(path);
+  }
+
+ private:
+  bool keysMayWait_ = true;
+  // The idle wait saw bytes on the keyboard: they can be read without asking.
+  bool keysReadable_ = false;
+  HostWait wait_;
+  SerialLine* waitLine_ = nullptr;
+  int waitLineFd_ = -1;
+};
+
+HostBackend hostBackend;
+
+}  // namespace
+
+HostPc::HostPc() {
+  restored = false;
+  consoleDecided = false;
+  installHostSignals();
+  std::atexit(restoreHost);
+  setPcBackend(&hostBackend);
+  resetPc();
+}
+
+HostPc::~HostPc() {
+  if (hostConsoleActive()) presentScreen();  // a console never started stays so
+  restoreHost();
+  setPcBackend(nullptr);
+}

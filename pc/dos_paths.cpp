@@ -1,0 +1,149 @@
+// DOS names on the host: case-blind resolution, wildcard search, delete and
+// rename. See files.h for the semantics.
+#include "pc/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string withSlashes(const char* path) {
+  std::string p = path ? path : "";
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// Finds `name` in directory `dir` ignoring case; exact spelling wins.
+bool findInDirectory(const std::string& dir, const std::string& name, std::string& found) {
+  struct stat st;
+  std::string exact = dir.empty() ? name : dir + "/" + name;
+  if (dir.empty() && name.empty()) return false;
+  if (lstat(exact.c_str(), &st) == 0) {
+    found = name;
+    return true;
+  }
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+bool wildcardMatch(const char* pattern, const char* name) {
+  // Iterative glob with backtracking over the last "*"; case is ignored.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    char p = static_cast<char>(tolower(static_cast<unsigned char>(*pattern)));
+    char n = static_cast<char>(tolower(static_cast<unsigned char>(*name)));
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern && (*pattern == '?' || p == n)) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+}  // namespace
+
+std::string resolveDosPath(const char* path) {
+  std::string p = withSlashes(path);
+  if (p.empty()) return p;
+  std::string out;
+  size_t start = 0;
+  if (p[0] == '/') {
+    out = "/";
+    start = 1;
+  }
+  while (start <= p.size()) {
+    size_t slash = p.find('/', start);
+    std::string part = p.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string dir = out;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (part.empty() || part == "." || part == "..") {
+      out += part;
+    } else {
+      std::string found;
+      if (!findInDirectory(dir == "/" ? std::string("/") : dir, part, found)) {
+        // Nothing matches from here on: keep the rest as the door spelled it.
+        out += p.substr(start);
+        return out;
+      }
+      out += found;
+    }
+    if (slash == std::string::npos) break;
+    out += "/";
+    start = slash + 1;
+  }
+  return out;
+}
+
+bool dosFileExists(const char* path) {
+  struct stat st;
+  return stat(resolveDosPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool dosNameExists(const char* path) {
+  struct stat st;
+  return lstat(resolveDosPath(path).c_str(), &st) == 0;
+}
+
+bool dosDelete(const char* path) {
+  ++DosFile::systemCalls;
+  return unlink(resolveDosPath(path).c_str()) == 0;
+}
+
+bool dosRename(const char* from, const char* to) {
+  ++DosFile::systemCalls;
+  return rename(resolveDosPath(from).c_str(), resolveDosPath(to).c_str()) == 0;
+}
+
+std::vector<std::string> dosFindFiles(const char* pattern) {
+  std::string p = withSlashes(pattern);
+  std::string dir, mask = p;
+  size_t slash = p.rfind('/');
+  if (slash != std::string::npos) {
+    dir = p.substr(0, slash);
+    mask = p.substr(slash + 1);
+    if (dir.empty()) dir = "/";
+    dir = resolveDosPath(dir.c_str());
+  }
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;  // hidden on the host, and . and ..
+    if (!wildcardMatch(mask.c_str(), e->d_name)) continue;
+    std::string full = dir.empty() ? e->d_name : dir + "/" + e->d_name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  return names;
+}

@@ -1,0 +1,82 @@
+// BIOS keyboard service with the idle wait.
+#include "pc/keyboard.h"
+
+#include <cctype>
+
+#include "pc/idle_path.h"
+#include "pc/video.h"
+
+namespace {
+
+constexpr int TYPE_AHEAD = 15;  // the BIOS ring of 16 words keeps one free
+
+uint16_t typeAhead[TYPE_AHEAD];
+int typeAheadCount = 0;
+HeldInputCheck heldInput = nullptr;
+KeyWait keyWait = KeyWait::Tick;
+
+IDLE_PATH void pullBackendKeys() {
+  uint16_t key;
+  while (typeAheadCount < TYPE_AHEAD && pcBackend().readKey(key)) typeAhead[typeAheadCount++] = key;
+}
+
+IDLE_PATH bool keyWaiting() {
+  pullBackendKeys();
+  return typeAheadCount > 0;
+}
+
+// No key: show the screen, sleep until input or the wait's end, take what is due.
+IDLE_PATH void idleOnce() {
+  if (heldInput && heldInput()) return;
+  presentScreen();
+  pcBackend().idle(keyWait == KeyWait::Long ? keyWaitEndsMs() : nextTickDueMs());
+  deliveryPointAfterWait();
+}
+
+}  // namespace
+
+uint16_t altKey(char letter) {
+  static const char row[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
+  char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  for (int i = 0; i < static_cast<int>(sizeof row) - 1; ++i)
+    if (row[i] == up && up) return static_cast<uint16_t>((0x10 + i) << 8);
+  return 0;
+}
+
+IDLE_PATH void biosKeyboardService(Regs& r) {
+  switch (r.ah()) {
+    case 0x01:
+      if (!keyWaiting()) {
+        idleOnce();
+        if (!keyWaiting()) {
+          r.carry = true;  // ZF set: no key
+          return;
+        }
+      }
+      r.ax = typeAhead[0];
+      r.carry = false;
+      break;
+    case 0x00:
+      while (!keyWaiting()) idleOnce();
+      r.ax = typeAhead[0];
+      for (int i = 1; i < typeAheadCount; ++i) typeAhead[i - 1] = typeAhead[i];
+      --typeAheadCount;
+      break;
+    default:
+      break;
+  }
+}
+
+void resetKeyboard() {
+  typeAheadCount = 0;
+  heldInput = nullptr;
+  keyWait = KeyWait::Tick;
+}
+
+void setHeldInputCheck(HeldInputCheck check) { heldInput = check; }
+
+KeyWait setKeyWait(KeyWait wait) {
+  KeyWait outer = keyWait;
+  keyWait = wait;
+  return outer;
+}

@@ -1,0 +1,341 @@
+// Vector table, interrupt flag, 8259 model, port I/O and the delivery points.
+#include "pc/pc.h"
+
+#include <time.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "pc/ansi_console.h"
+#include "pc/clock.h"
+#include "pc/idle_path.h"
+#include "pc/system_clock.h"
+#include "pc/dos.h"
+#include "pc/fossil_driver.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
+
+namespace {
+
+constexpr uint32_t NO_UART_MODEL = 0x10000;  // above every port
+
+// Tick period: 65536 / 1193182 s. Tick n is due at n * 65536000 / 1193182 ms.
+constexpr uint64_t PIT_HZ = 1193182;
+constexpr uint64_t TICK_DIVISOR = 65536;
+// After a long stall (a suspended process) only this many ticks are caught up.
+constexpr uint64_t MAX_TICKS_CAUGHT_UP = 32;
+
+struct Pic {
+  uint8_t mask = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, IRQ 6 open
+  uint8_t request = 0;
+  uint8_t inService = 0;
+};
+
+struct AttachedDevice {
+  uint16_t base;
+  uint16_t count;
+  IoDevice* device;
+  bool uart;
+};
+
+// The headless default: the system clock, no keyboard, idling sleeps.
+class HeadlessBackend : public PcBackend {
+ public:
+  uint64_t monotonicMs() override { return systemMonotonicMs(); }
+  void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
+  bool readKey(uint16_t&) override { return false; }
+  void idle(uint64_t untilMs) override {
+    uint64_t now = systemMonotonicMs();
+    if (untilMs <= now) return;
+    uint64_t ms = untilMs - now;
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
+    nanosleep(&ts, nullptr);
+  }
+  void present(const VideoGrid&) override {}
+  bool takeBreak() override { return false; }
+};
+
+HeadlessBackend headless;
+PcBackend* backend = &headless;
+
+using pc_detail::interruptFlag;
+using pc_detail::vectors;
+Pic pic;
+std::vector<AttachedDevice> devices;
+uint64_t tickBaseMs = 0;
+uint64_t ticksRaised = 0;
+uint32_t biosTicks = 0;
+bool delivering = false;  // guards the catch-up loop, not nested IRQs
+// Points left before the devices are next serviced, less those counted in
+// pc_detail::quietPoints (moved there while nothing else is to be done),
+// and services left before the clock is next read.
+uint32_t pointsUntilService = 0;
+uint32_t servicesUntilClockRead = 0;
+// The backend's clockIsCheap(), asked once per backend.
+bool& cheapClock = pc_detail::everyPointFull;
+
+// The countdown back from the inline path, so that the full one sees it.
+IDLE_PATH void leaveQuiet() {
+  // A point that found the count spent left it at -1.
+  if (pc_detail::quietPoints > 0) pointsUntilService += static_cast<uint32_t>(pc_detail::quietPoints);
+  pc_detail::quietPoints = 0;
+}
+
+IDLE_PATH void enterQuietIfAllowed() {
+  if (!cheapClock && interruptFlag && !delivering && !pic.request && pointsUntilService > 0) {
+    pc_detail::quietPoints += pointsUntilService;
+    pointsUntilService = 0;
+  }
+}
+
+void mapPorts() {
+  pc_detail::firstCard = pc_detail::FirstCard{nullptr, false, 0, 0};
+  pc_detail::uartModelBase = NO_UART_MODEL;
+  if (devices.empty()) return;
+  const AttachedDevice& d = devices.front();
+  uint32_t end = static_cast<uint32_t>(d.base) + d.count;
+  bool overPic = d.base <= PIC_MASK && end > PIC_COMMAND;
+  if (overPic || end > 0x10000) return;
+  pc_detail::firstCard = pc_detail::FirstCard{d.device, d.uart, d.base, d.count};
+  if (d.uart && d.count >= UART_REGISTERS) pc_detail::uartModelBase = d.base;
+}
+
+IDLE_PATH void ignoreInterrupt(Regs&) {}
+
+// BIOS timer handler: count the tick, let the user tick hook run, EOI.
+IDLE_PATH void biosTimerHandler(Regs&) {
+  ++biosTicks;
+  Regs r;
+  int86(VEC_USER_TICK, r);
+  outb(PIC_COMMAND, PIC_EOI);
+}
+
+// DOS default Ctrl-Break handler: end the program.
+void dosBreakHandler(Regs&) { std::exit(3); }
+
+void installDefaultVectors() {
+  for (auto& v : vectors) v = ignoreInterrupt;
+  vectors[VEC_TIMER] = biosTimerHandler;
+  vectors[VEC_VIDEO] = biosVideoService;
+  vectors[VEC_KEYBOARD] = biosKeyboardService;
+  vectors[VEC_DOS] = dosService;
+  vectors[VEC_CTRL_BREAK] = dosBreakHandler;
+  vectors[VEC_FOSSIL] = fossilDriver;
+}
+
+struct VectorTableInit {
+  VectorTableInit() { installDefaultVectors(); }
+} vectorTableInit;
+
+// Rounded up, so that at the returned millisecond the tick is due.
+IDLE_PATH uint64_t tickDueMs(uint64_t n) { return tickBaseMs + (n * TICK_DIVISOR * 1000 + PIT_HZ - 1) / PIT_HZ; }
+
+IDLE_PATH uint64_t ticksDueNow() {
+  uint64_t now = backend->monotonicMs();
+  if (now < tickBaseMs) return 0;
+  return (now - tickBaseMs) * PIT_HZ / (TICK_DIVISOR * 1000);
+}
+
+// The highest-priority IRQ that may be taken now, or -1: the lowest-numbered
+// line requested and unmasked, unless it or a higher one is in service.
+IDLE_PATH int nextIrq() {
+  unsigned ready = static_cast<unsigned>(pic.request & ~pic.mask) & 0xFFu;
+  unsigned either = ready | pic.inService;
+  if (!either) return -1;
+  int irq = __builtin_ctz(either);
+  return ((pic.inService >> irq) & 1u) ? -1 : irq;
+}
+
+IDLE_PATH void deliverIrqs() {
+  int irq;
+  while (interruptFlag && (irq = nextIrq()) >= 0) {
+    uint8_t bit = static_cast<uint8_t>(1u << irq);
+    pic.request = static_cast<uint8_t>(pic.request & ~bit);
+    pic.inService = static_cast<uint8_t>(pic.inService | bit);
+    leaveQuiet();
+    interruptFlag = false;  // the CPU clears IF on entry ...
+    Regs r;
+    vectors[static_cast<uint8_t>(0x08 + irq)](r);
+    interruptFlag = true;   // ... and iret restores it
+    pc_detail::quietPoints = 0;
+  }
+}
+
+}  // namespace
+
+namespace pc_detail {
+int32_t quietPoints = 0;
+int32_t quietAtUncounted = -1;
+bool interruptFlag = true;
+bool everyPointFull = false;
+InterruptHandler vectors[256];
+FirstCard firstCard = {nullptr, false, 0, 0};
+uint32_t uartModelBase = NO_UART_MODEL;
+}  // namespace pc_detail
+
+IDLE_PATH PcBackend& pcBackend() { return *backend; }
+
+void setPcBackend(PcBackend* b) {
+  backend = b ? b : &headless;
+  cheapClock = backend->clockIsCheap();
+  tickBaseMs = backend->monotonicMs();
+  ticksRaised = 0;
+  leaveQuiet();
+  pointsUntilService = 0;
+  servicesUntilClockRead = 0;
+}
+
+InterruptHandler getVector(uint8_t vector) { return vectors[vector]; }
+
+void setVector(uint8_t vector, InterruptHandler handler) {
+  vectors[vector] = handler ? handler : ignoreInterrupt;
+}
+
+
+// Ports the first card does not decode: the 8259, later cards, and ports
+// with no card (which read FFh).
+uint8_t pc_detail::inbOther(uint16_t port) {
+  if (port == PIC_MASK) return pic.mask;
+  if (port == PIC_COMMAND) return pic.request;  // OCW3 left at its reset choice: IRR
+  for (const AttachedDevice& d : devices)
+    if (port >= d.base && port < d.base + d.count) return d.device->read(static_cast<uint16_t>(port - d.base));
+  return 0xFF;
+}
+
+uint8_t pc_detail::inbElsewhere(uint16_t port) { return inb(port); }
+
+void pc_detail::outbElsewhere(uint16_t port, uint8_t value) { outb(port, value); }
+
+IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
+  if (port == PIC_MASK) {
+    pic.mask = value;
+  } else if (port == PIC_COMMAND) {
+    // Non-specific EOI: the highest-priority (lowest) in-service bit is cleared.
+    if (value == PIC_EOI) pic.inService = static_cast<uint8_t>(pic.inService & (pic.inService - 1));
+  } else {
+    for (const AttachedDevice& d : devices)
+      if (port >= d.base && port < d.base + d.count) {
+        d.device->write(static_cast<uint16_t>(port - d.base), value);
+        break;
+      }
+  }
+}
+
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uart) {
+  detachIoDevice(device);
+  devices.push_back(AttachedDevice{base, count, device, uart});
+  mapPorts();
+}
+
+void detachIoDevice(IoDevice* device) {
+  for (auto it = devices.begin(); it != devices.end();)
+    it = (it->device == device) ? devices.erase(it) : it + 1;
+  mapPorts();
+}
+
+IDLE_PATH void raiseIrq(int irq) {
+  if (irq < 0 || irq >= 8) return;
+  leaveQuiet();
+  pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
+}
+
+IDLE_PATH uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
+
+IDLE_PATH uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (cheapClock ? 1 : KEY_WAIT_TICKS)); }
+
+namespace {
+
+IDLE_PATH void deliveryPointWork() {
+  if (cheapClock && !devices.empty())
+    for (const AttachedDevice& d : devices) d.device->serviceOutput();
+  if (!interruptFlag || delivering || pointsUntilService > 0) {
+    // With interrupts off nothing is taken; within the catch-up loop below,
+    // and between services, a point only serves IRQs already requested.
+    if (interruptFlag && !delivering) --pointsUntilService;
+    if (interruptFlag && pic.request) deliverIrqs();
+    return;
+  }
+  bool everyPoint = backend->clockIsCheap();
+  pointsUntilService = everyPoint ? 0 : POINTS_PER_SERVICE - 1;
+  // Devices look at their host lines every few dozen points: a look may be
+  // a system call, and a byte waiting a few points longer costs nothing.
+  // (Their transmitters move bytes on every register access.)
+  for (const AttachedDevice& d : devices) d.device->service();
+  leaveQuiet();
+  if (servicesUntilClockRead > 0) {
+    --servicesUntilClockRead;
+    if (interruptFlag && pic.request) deliverIrqs();
+    return;
+  }
+  servicesUntilClockRead = everyPoint ? 0 : POINTS_PER_CLOCK_READ / POINTS_PER_SERVICE - 1;
+  delivering = true;
+  uint64_t due = ticksDueNow();
+  if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
+  do {
+    if (due > ticksRaised) {
+      ++ticksRaised;
+      raiseIrq(0);
+    }
+    deliverIrqs();
+  } while (interruptFlag && due > ticksRaised && !(pic.request & 1));
+  if (interruptFlag && backend->takeBreak()) {
+    Regs r;
+    vectors[VEC_CTRL_BREAK](r);
+  }
+  delivering = false;
+}
+
+}  // namespace
+
+IDLE_PATH void pc_detail::deliveryPointFull() {
+  leaveQuiet();
+  deliveryPointWork();
+  enterQuietIfAllowed();
+}
+
+IDLE_PATH void settleDevices() {
+  constexpr int MAX_ROUNDS = 512;  // a full transmit ring in 15-byte bursts, with room
+  for (int round = 0; round < MAX_ROUNDS; ++round) {
+    bool pending = false;
+    for (const AttachedDevice& d : devices) {
+      d.device->service();
+      pending = pending || d.device->outputPending();
+    }
+    if (interruptFlag && !delivering && pic.request) deliverIrqs();
+    if (!pending && !(interruptFlag && pic.request)) {
+      bool again = false;
+      for (const AttachedDevice& d : devices) again = again || d.device->outputPending();
+      if (!again) return;
+    }
+  }
+}
+
+IDLE_PATH void deliveryPointAfterWait() {
+  leaveQuiet();
+  pointsUntilService = 0;
+  servicesUntilClockRead = 0;
+  deliveryPoint();
+}
+
+uint32_t biosTickCount() { return biosTicks; }
+
+void resetPc() {
+  installDefaultVectors();
+  pc_detail::quietPoints = 0;
+  interruptFlag = true;
+  pic = Pic{};
+  resetUarts();
+  resetFossilDriver();
+  devices.clear();
+  mapPorts();
+  tickBaseMs = backend->monotonicMs();
+  ticksRaised = 0;
+  biosTicks = 0;
+  delivering = false;
+  leaveQuiet();
+  pointsUntilService = 0;
+  servicesUntilClockRead = 0;
+  resetVideo();
+  resetKeyboard();
+  dosConsole().reset();
+}

@@ -1,0 +1,327 @@
+// The emulated PC: registers, the interrupt vector table, the interrupt flag,
+// the master 8259 interrupt controller, port I/O and the delivery points.
+//
+// The door has one thread. "Interrupts" (the timer tick, a device IRQ,
+// Ctrl-Break) are delivered synchronously, at delivery points, while the
+// interrupt flag is set:
+//   - every inb/outb, every int86 service call, every delay, and the BIOS
+//     keyboard status call; except a write to the UART model that cannot
+//     raise its interrupt (THR data, IER 0, MCR unchanged), after which the
+//     next point is a few instructions on;
+//   - enableInterrupts() (sti): what fell due while they were off comes now.
+// A hardware interrupt runs its vector's handler with the interrupt flag
+// clear (as the CPU does) and restores the flag on return (iret). The 8259
+// keeps a mask (port 21h), request and in-service bits, and takes a
+// non-specific end-of-interrupt (20h written to port 20h): a handler that
+// forgets its EOI blocks every IRQ of equal or lower priority, as on the PC.
+//
+// Everything outside pc/ reaches the machine only through this
+// header and its siblings (video.h, dos.h, clock.h, files.h).
+#pragma once
+
+#include <cstdint>
+
+#include "pc/uart.h"
+#include "pc/uart_model.h"
+
+class SerialLine;
+struct DosDate;
+struct DosTime;
+struct VideoGrid;
+
+// The register record handed to a service. `data` stands in for DS:DX where a
+// DOS function takes a buffer (function 40h).
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  const void* data = nullptr;
+  bool carry = false;
+
+  uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
+  uint8_t al() const { return static_cast<uint8_t>(ax); }
+  uint8_t bh() const { return static_cast<uint8_t>(bx >> 8); }
+  uint8_t bl() const { return static_cast<uint8_t>(bx); }
+  uint8_t ch() const { return static_cast<uint8_t>(cx >> 8); }
+  uint8_t cl() const { return static_cast<uint8_t>(cx); }
+  uint8_t dh() const { return static_cast<uint8_t>(dx >> 8); }
+  uint8_t dl() const { return static_cast<uint8_t>(dx); }
+  void setAh(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+  void setAl(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+  void setDh(uint8_t v) { dx = static_cast<uint16_t>((dx & 0x00FF) | (v << 8)); }
+  void setDl(uint8_t v) { dx = static_cast<uint16_t>((dx & 0xFF00) | v); }
+};
+
+inline uint16_t hiLo(uint8_t hi, uint8_t lo) { return static_cast<uint16_t>((hi << 8) | lo); }
+
+using InterruptHandler = void (*)(Regs&);
+
+// Vector numbers the door uses.
+constexpr uint8_t VEC_TIMER = 0x08;     // IRQ 0, the 18.2 Hz tick
+constexpr uint8_t VEC_VIDEO = 0x10;
+constexpr uint8_t VEC_KEYBOARD = 0x16;
+constexpr uint8_t VEC_USER_TICK = 0x1C;  // called by the BIOS tick handler
+constexpr uint8_t VEC_DOS = 0x21;
+constexpr uint8_t VEC_CTRL_BREAK = 0x23;
+constexpr uint8_t VEC_FOSSIL = 0x14;
+
+// 8259 ports and commands.
+constexpr uint16_t PIC_COMMAND = 0x20;
+constexpr uint16_t PIC_MASK = 0x21;
+constexpr uint8_t PIC_EOI = 0x20;  // non-specific end of interrupt
+
+// DOS functions 35h and 25h.
+InterruptHandler getVector(uint8_t vector);
+void setVector(uint8_t vector, InterruptHandler handler);
+
+// A software interrupt: a delivery point, then the vector's handler.
+inline void int86(uint8_t vector, Regs& regs);
+
+// cli / sti. Interrupt handlers may call these too.
+inline void disableInterrupts();
+inline void enableInterrupts();
+inline bool interruptsEnabled();
+
+// Port I/O: the PIC at 20h/21h, devices attached below, anything else reads
+// FFh and ignores writes (no card there). Each access is a delivery point.
+inline uint8_t inb(uint16_t port);
+inline void outb(uint16_t port, uint8_t value);
+// The same at `base` + `offset`, as a driver names its card's registers: the
+// card decodes the offset where the driver names the register, so a driver
+// that names them by constants pays no decoding at run time.
+inline uint8_t inb(uint16_t base, uint16_t offset);
+inline void outb(uint16_t base, uint16_t offset, uint8_t value);
+
+// A device decoding a range of I/O ports (the UART model).
+class IoDevice {
+ public:
+  virtual ~IoDevice() = default;
+  virtual uint8_t read(uint16_t offset) = 0;
+  virtual void write(uint16_t offset, uint8_t value) = 0;
+  // Called at the delivery points that read the clock (interrupts on): the
+  // device looks at its line and raises its IRQ.
+  virtual void service() {}
+  // Bytes written that have not reached the line yet, and moving them on.
+  // On a cheap (virtual) clock this runs at every point, interrupts on or
+  // off, so the tests' caller has every byte as soon as it is written.
+  virtual bool outputPending() { return false; }
+  virtual void serviceOutput() {}
+};
+
+// Before the machine sleeps: devices are serviced and their interrupts taken
+// until their output has reached their lines (or a bound of rounds), so what
+// the door has sent goes out before it waits.
+void settleDevices();
+// `uartModel`: the device's registers are this platform's UART model
+// (uart_model.h), reached then by inlined code rather than through the vtable.
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uartModel = false);
+void detachIoDevice(IoDevice* device);
+
+// A device line into the 8259 (IRQ 0-7): the request bit is set and the
+// interrupt is taken at the next delivery point it is allowed at.
+void raiseIrq(int irq);
+
+// Takes what is due: ticks of the clock, pending Ctrl-Break, device IRQs.
+// Requested IRQs are taken at every point. The devices' lines, the clock and
+// Ctrl-Break are looked at every point when the backend's clock is cheap (the
+// virtual clock of the tests, so timings there are exact). Otherwise the
+// devices are serviced at every POINTS_PER_SERVICE-th point, and the clock
+// and Ctrl-Break looked at every POINTS_PER_CLOCK_READ-th point and at the
+// point after every wait: a host clock read is a call into the kernel's time
+// page that costs more than a byte's whole way out, and output passes
+// several points per byte. A tick is then taken at most that many points
+// late, microseconds of work. Servicing is the more frequent, as a 16-byte
+// transmitter must be emptied about as often as the driver fills it.
+inline void deliveryPoint();
+// The point that follows a wait (idling, a delay): reads the clock whatever
+// it costs, since time has passed.
+void deliveryPointAfterWait();
+constexpr uint32_t POINTS_PER_SERVICE = 64;
+constexpr uint32_t POINTS_PER_CLOCK_READ = 256;  // a multiple of POINTS_PER_SERVICE
+
+// What the host (or the simulation) provides under the PC.
+class PcBackend {
+ public:
+  virtual ~PcBackend() = default;
+  // Milliseconds on a monotonic clock; the tick is derived from it.
+  virtual uint64_t monotonicMs() = 0;
+  // True when monotonicMs costs no more than a memory read (a virtual clock).
+  virtual bool clockIsCheap() const { return false; }
+  virtual void wallClock(DosDate& date, DosTime& time) = 0;
+  // The next key word (scan code << 8 | character), or false when none waits.
+  virtual bool readKey(uint16_t& key) = 0;
+  // Waits until input may have arrived or `untilMs` is reached, whichever
+  // is first. Called only when no key and nothing else is due.
+  virtual void idle(uint64_t untilMs) = 0;
+  // Shows the local screen (host: ncurses); called at delivery points only.
+  virtual void present(const VideoGrid& grid) = 0;
+  // A pending Ctrl-Break (host: SIGINT), taken once.
+  virtual bool takeBreak() = 0;
+  // The line behind COM `comNumber` (1-based), opened on first use and owned
+  // by the backend; nullptr when there is none.
+  virtual SerialLine* serialLineFor(int comNumber) { (void)comNumber; return nullptr; }
+  // The UART the serial cards carry.
+  virtual UartKind uartKind() { return UartKind::Uart16550A; }
+  // True once the host has been told that the caller is gone while a line
+  // was in use (host: SIGHUP or SIGTERM): no carrier to wait for, no modem
+  // to hang up, and little time left before the host ends the process.
+  virtual bool lineHangUpSignalled() { return false; }
+  // Runs a program with no arguments on the sysop's terminal and waits for it
+  // (DOS 4Bh); false when it cannot start. The default has no terminal to
+  // give it.
+  virtual bool runProgram(const char* path) {
+    (void)path;
+    return false;
+  }
+};
+
+// The backend in force; a headless default (system clock, no keyboard) is
+// there from program start, so file and clock services work in any program.
+PcBackend& pcBackend();
+void setPcBackend(PcBackend* backend);  // nullptr restores the default
+
+// Next tick's time in monotonic ms, for idling.
+uint64_t nextTickDueMs();
+// Where a long wait for a key (keyboard.h, KeyWait::Long) ends at the
+// latest: KEY_WAIT_TICKS ticks on with a host clock, the next tick with a
+// cheap (virtual) one. A door that only waits for a key has nothing to do
+// on most ticks (the handlers only count them), while a key, a caller's byte
+// or a signal ends the wait at once; the ticks that fell due are then taken
+// together. So a door waiting at a menu wakes twice a second rather than
+// eighteen times, and the tests' timings stay exact. Nine ticks is the
+// watchdog's carrier sample.
+uint64_t keyWaitEndsMs();
+constexpr uint64_t KEY_WAIT_TICKS = 9;
+
+// Puts the whole machine back to power-on state: default vectors, PIC
+// masked as the BIOS leaves it, interrupts on, screen cleared (tests).
+void resetPc();
+
+// The inline halves of the calls above. Output passes several points and
+// register accesses per byte, so the common case (nothing requested, no
+// clock read due) is a countdown test here instead of a call.
+namespace pc_detail {
+// Points that may pass with nothing to do while interrupts are on: nonzero
+// only when no IRQ is requested, no catch-up loop runs and the clock is not
+// cheap. Whatever breaks one of these (raiseIrq) sets it to 0 and the next
+// point takes the full path, which restores it. A point with interrupts off
+// takes nothing and leaves the count alone: a cli and its sti then cost a
+// write each, and a handler's register accesses two reads each.
+extern int32_t quietPoints;
+// quietPoints as the last uncounted point found it (deliveryPointUncounted).
+extern int32_t quietAtUncounted;
+extern bool interruptFlag;
+// The backend's clock is cheap (virtual): every point does the full work.
+extern bool everyPointFull;
+extern InterruptHandler vectors[256];
+// The card fitted first (it answers the ports it shares with later ones),
+// reached without a search; count 0 when there is none, or when it would
+// overlap the 8259, which answers its own ports.
+struct FirstCard {
+  IoDevice* device;
+  bool uart;  // the device's registers are uartModel
+  uint16_t base;
+  uint16_t count;
+};
+extern FirstCard firstCard;
+// The first card's base when it is the UART model, else a value no port
+// has: the two-argument port I/O tests this alone.
+extern uint32_t uartModelBase;
+void deliveryPointFull();
+uint8_t inbOther(uint16_t port);
+void outbOther(uint16_t port, uint8_t value);
+// inb and outb out of line, for a driver's register that is not the UART
+// model's: the inlined fast path stays small.
+uint8_t inbElsewhere(uint16_t port);
+void outbElsewhere(uint16_t port, uint8_t value);
+}  // namespace pc_detail
+
+[[gnu::always_inline]] inline void deliveryPoint() {
+  if (pc_detail::interruptFlag) {
+    if (--pc_detail::quietPoints >= 0) return;
+  } else if (!pc_detail::everyPointFull) {
+    return;
+  }
+  pc_detail::deliveryPointFull();
+}
+
+// A point that takes what is due like any other but, when a counting point
+// came since the last of its kind, leaves the count alone: for the
+// accesses a driver mostly makes beside others that count (the UART's IER
+// and MCR writes). Each counting point writes the count that the next one
+// reads, a chain of memory round trips through the driver's per-byte
+// sequence; fewer links make it shorter. With no counting point since the
+// last one, a loop may be doing nothing else (a full ring and an idle
+// transmitter: the driver re-arms and asks again), and this one counts, so
+// that time still passes for it and the next service empties the FIFO.
+[[gnu::always_inline]] inline void deliveryPointUncounted() {
+  if (pc_detail::interruptFlag) {
+    int32_t quiet = pc_detail::quietPoints;
+    if (quiet == pc_detail::quietAtUncounted) {
+      pc_detail::quietPoints = --quiet;
+      pc_detail::quietAtUncounted = quiet;
+      if (quiet >= 0) return;
+    } else {
+      pc_detail::quietAtUncounted = quiet;
+      if (quiet > 0) return;
+    }
+  } else if (!pc_detail::everyPointFull) {
+    return;
+  }
+  pc_detail::deliveryPointFull();
+}
+
+inline void disableInterrupts() { pc_detail::interruptFlag = false; }
+
+inline void enableInterrupts() {
+  pc_detail::interruptFlag = true;
+  deliveryPoint();
+}
+
+inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
+
+[[gnu::always_inline]] inline void int86(uint8_t vector, Regs& regs) {
+  deliveryPoint();
+  pc_detail::vectors[vector](regs);
+}
+
+[[gnu::always_inline]] inline uint8_t inb(uint16_t port) {
+  deliveryPoint();
+  const pc_detail::FirstCard& card = pc_detail::firstCard;
+  auto offset = static_cast<uint16_t>(port - card.base);
+  if (offset < card.count) return card.uart ? uartModel.read(offset) : card.device->read(offset);
+  return pc_detail::inbOther(port);
+}
+
+[[gnu::always_inline]] inline void outb(uint16_t port, uint8_t value) {
+  const pc_detail::FirstCard& card = pc_detail::firstCard;
+  auto offset = static_cast<uint16_t>(port - card.base);
+  if (offset < card.count) {
+    if (card.uart)
+      uartModel.write(offset, value);
+    else
+      card.device->write(offset, value);
+  } else {
+    pc_detail::outbOther(port, value);
+  }
+  deliveryPoint();
+}
+
+[[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS)
+    return pc_detail::inbElsewhere(static_cast<uint16_t>(base + offset));
+  deliveryPoint();
+  return uartModel.read(offset);
+}
+
+[[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
+    pc_detail::outbElsewhere(static_cast<uint16_t>(base + offset), value);
+    return;
+  }
+  // A write that cannot have raised an interrupt is no point: what is due
+  // is taken at the next access or service call, a few instructions on.
+  if (!uartModel.write(offset, value)) return;
+  if (offset == UART_REGISTER_IER || offset == UART_REGISTER_MCR)
+    deliveryPointUncounted();
+  else
+    deliveryPoint();
+}

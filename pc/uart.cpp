@@ -1,0 +1,208 @@
+// The UART model.
+#include "pc/uart.h"
+
+#include <cstring>
+
+#include "pc/idle_path.h"
+#include "pc/pc.h"
+#include "pc/serial_line.h"
+#include "pc/uart_model.h"
+
+namespace {
+
+const uint8_t TRIGGER_LEVELS[4] = {1, 4, 8, 14};
+
+// A line that never comes up: what a port with nothing behind it shows.
+class DeadLine : public SerialLine {
+ public:
+  DeadLine() { keepModemLines(0); }
+  int receive(uint8_t*, int) override { return 0; }
+  int transmitRoom() override { return 1 << 16; }
+  void transmit(const uint8_t*, int) override {}
+  uint8_t modemLines() override { return 0; }
+  void setModemControl(bool, bool) override {}
+  bool inputWaiting() override { return false; }
+};
+
+// The card on the I/O bus: its registers are uartModel's.
+class UartCard final : public IoDevice {
+ public:
+  uint8_t read(uint16_t offset) override { return uartModel.read(offset); }
+  void write(uint16_t offset, uint8_t value) override { uartModel.write(offset, value); }
+  IDLE_PATH bool outputPending() override { return uartModel.outputPending(); }
+  void serviceOutput() override { uartModel.serviceOutput(); }
+  IDLE_PATH void service() override { uartModel.service(); }
+};
+
+DeadLine deadLine;
+UartCard card;
+bool fitted = false;
+
+}  // namespace
+
+UartModel uartModel;
+
+void UartModel::fit(UartKind kind, SerialLine* line, uint8_t irq) {
+  *this = UartModel{};
+  kind_ = kind;
+  line_ = line;
+  irq_ = irq;
+  mcr_ = static_cast<uint8_t>((line_->initialModemControl() & (MCR_DTR | MCR_RTS)) | MCR_OUT2);
+  lines_ = line_->modemLines() & 0xF0;
+}
+
+IDLE_PATH void UartModel::service() {
+  pumpOut();
+  pumpIn();
+  // The line's own look (a host connection notices a hang-up signal here),
+  // not only what it keeps for MSR reads.
+  sampleLines(line_->modemLines());
+  updateIrq();
+}
+
+IDLE_PATH void UartModel::pumpIn() {
+  int room = fifoDepth_ - rxCount_;
+  if (room <= 0) return;
+  uint8_t chunk[FIFO_SIZE];
+  int n = line_->receive(chunk, room);
+  for (int i = 0; i < n; ++i) rx_[(rxHead_ + rxCount_++) & FIFO_MASK] = chunk[i];
+  if (rxCount_ > 0) pending_ |= IER_RDA;
+}
+
+uint8_t UartModel::readOther(uint16_t offset) {
+  uint8_t value = 0xFF;
+  switch (offset) {
+    case REG_DATA:
+      if (lcr_ & LCR_DLAB) {
+        value = static_cast<uint8_t>(divisor_);
+      } else if (rxCount_ > 0) {
+        value = rx_[rxHead_];
+        rxHead_ = (rxHead_ + 1) & FIFO_MASK;
+        if (--rxCount_ == 0) pending_ = static_cast<uint8_t>(pending_ & ~IER_RDA);
+        lastReceived_ = value;
+      } else {
+        value = lastReceived_;
+      }
+      break;
+    case REG_IER:
+      value = (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+      break;
+    case 3:
+      value = lcr_;
+      break;
+    case REG_MCR:
+      value = mcr_;
+      break;
+    case 7:
+      value = scratch_;
+      break;
+    default:
+      break;
+  }
+  updateIrq();
+  return value;
+}
+
+void UartModel::writeOther(uint16_t offset, uint8_t value) {
+  switch (offset) {
+    case REG_DATA:
+      divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
+      break;
+    case REG_IER:
+      divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
+      break;
+    case REG_IIR:
+      writeFcr(value);
+      break;
+    case 3:
+      lcr_ = value;
+      break;
+    case REG_MCR: {
+      uint8_t old = mcr_;
+      mcr_ = value & MCR_BITS;
+      if ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) line_->setModemControl(mcr_ & MCR_DTR, mcr_ & MCR_RTS);
+      break;
+    }
+    case 7:
+      scratch_ = value;
+      break;
+    default:
+      break;
+  }
+  updateIrq();
+}
+
+void UartModel::writeFcr(uint8_t value) {
+  if (kind_ != UartKind::Uart16550A) return;  // no FIFO: FCR is not there
+  bool on = value & 0x01;
+  if (on != fifoOn_) {
+    fifoOn_ = on;
+    fifoDepth_ = on ? FIFO_SIZE : 1;
+    rxCount_ = txCount_ = 0;
+    rxHead_ = 0;
+  }
+  if (on) {
+    if (value & 0x02) rxCount_ = rxHead_ = 0;
+    if (value & 0x04) txCount_ = 0;
+    trigger_ = TRIGGER_LEVELS[value >> 6];
+  }
+  if (rxCount_ == 0) pending_ = static_cast<uint8_t>(pending_ & ~IER_RDA);
+}
+
+void UartModel::linesChanged(uint8_t now) {
+  uint8_t changed = now ^ lines_;
+  if (changed & LINE_CTS) deltas_ |= 0x01;
+  if (changed & LINE_DSR) deltas_ |= 0x02;
+  if ((changed & LINE_RI) && !(now & LINE_RI)) deltas_ |= 0x04;  // trailing edge of a ring
+  if (changed & LINE_DCD) deltas_ |= 0x08;
+  lines_ = now;
+  if (deltas_) pending_ |= IER_MSR;  // the caller updates the output
+}
+
+IDLE_PATH void UartModel::pumpOut() {
+  if (txCount_ == 0) return;
+  while (txCount_ > 0) {
+    int room = line_->transmitRoom();
+    if (room <= 0) return;
+    int n = txCount_ < room ? txCount_ : room;
+    line_->transmit(tx_, n);
+    txCount_ -= n;
+    // What the line could not take yet waits at the front, so that a THR
+    // write always lands at the FIFO's count.
+    if (txCount_ > 0) std::memmove(tx_, tx_ + n, static_cast<size_t>(txCount_));
+  }
+  pending_ |= IER_THRE;
+}
+
+void fitUart(uint16_t base, uint8_t irq, int comNumber) {
+  removeUart();
+  SerialLine* line = pcBackend().serialLineFor(comNumber);
+  if (!line) line = &deadLine;
+  uartModel.fit(pcBackend().uartKind(), line, irq);
+  fitted = true;
+  attachIoDevice(base, 8, &card, true);
+  setLineInUse(line);
+}
+
+void removeUart() {
+  if (!fitted) return;
+  detachIoDevice(&card);
+  fitted = false;
+  SerialLine* line = uartModel.line();
+  if (lineInUse() == line) setLineInUse(nullptr);
+  line->release();
+}
+
+void releaseUartLine() {
+  if (!fitted) return;
+  if (lineInUse() == uartModel.line()) setLineInUse(nullptr);
+  uartModel.line()->release();
+}
+
+SerialLine* uartLine() { return fitted ? uartModel.line() : nullptr; }
+
+void resetUarts() {
+  if (fitted) detachIoDevice(&card);
+  if (fitted && lineInUse() == uartModel.line()) setLineInUse(nullptr);
+  fitted = false;
+}

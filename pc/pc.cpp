@@ -194,7 +194,7 @@ void setVector(uint8_t vector, InterruptHandler handler) {
 
 // Ports the first card does not decode: the 8259, later cards, and ports
 // with no card (which read FFh).
-uint8_t pc_detail::inbOther(uint16_t port) {
+uint8_t pc_detail::inbPicOrLaterCard(uint16_t port) {
   if (port == PIC_MASK) return pic.mask;
   if (port == PIC_COMMAND) return pic.request;  // OCW3 left at its reset choice: IRR
   for (const AttachedDevice& d : devices)
@@ -202,11 +202,11 @@ uint8_t pc_detail::inbOther(uint16_t port) {
   return 0xFF;
 }
 
-uint8_t pc_detail::inbElsewhere(uint16_t port) { return inb(port); }
+uint8_t pc_detail::inbByFullAddress(uint16_t port) { return inb(port); }
 
-void pc_detail::outbElsewhere(uint16_t port, uint8_t value) { outb(port, value); }
+void pc_detail::outbByFullAddress(uint16_t port, uint8_t value) { outb(port, value); }
 
-IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
+IDLE_PATH void pc_detail::outbPicOrLaterCard(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;
   } else if (port == PIC_COMMAND) {

@@ -226,12 +226,12 @@ extern FirstCard firstCard;
 // has: the two-argument port I/O tests this alone.
 extern uint32_t uartModelBase;
 void deliveryPointFull();
-uint8_t inbOther(uint16_t port);
-void outbOther(uint16_t port, uint8_t value);
+uint8_t inbPicOrLaterCard(uint16_t port);
+void outbPicOrLaterCard(uint16_t port, uint8_t value);
 // inb and outb out of line, for a driver's register that is not the UART
 // model's: the inlined fast path stays small.
-uint8_t inbElsewhere(uint16_t port);
-void outbElsewhere(uint16_t port, uint8_t value);
+uint8_t inbByFullAddress(uint16_t port);
+void outbByFullAddress(uint16_t port, uint8_t value);
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
@@ -288,7 +288,7 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
   const pc_detail::FirstCard& card = pc_detail::firstCard;
   auto offset = static_cast<uint16_t>(port - card.base);
   if (offset < card.count) return card.uart ? uartModel.read(offset) : card.device->read(offset);
-  return pc_detail::inbOther(port);
+  return pc_detail::inbPicOrLaterCard(port);
 }
 
 [[gnu::always_inline]] inline void outb(uint16_t port, uint8_t value) {
@@ -300,27 +300,27 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
     else
       card.device->write(offset, value);
   } else {
-    pc_detail::outbOther(port, value);
+    pc_detail::outbPicOrLaterCard(port, value);
   }
   deliveryPoint();
 }
 
 [[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
   if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS)
-    return pc_detail::inbElsewhere(static_cast<uint16_t>(base + offset));
+    return pc_detail::inbByFullAddress(static_cast<uint16_t>(base + offset));
   deliveryPoint();
   return uartModel.read(offset);
 }
 
 [[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
   if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
-    pc_detail::outbElsewhere(static_cast<uint16_t>(base + offset), value);
+    pc_detail::outbByFullAddress(static_cast<uint16_t>(base + offset), value);
     return;
   }
   // A write that cannot have raised an interrupt is no point: what is due
   // is taken at the next access or service call, a few instructions on.
   if (!uartModel.write(offset, value)) return;
-  if (offset == UART_REGISTER_IER || offset == UART_REGISTER_MCR)
+  if (offset == UART_IER || offset == UART_MCR)
     deliveryPointUncounted();
   else
     deliveryPoint();

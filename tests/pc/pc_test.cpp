@@ -173,7 +173,7 @@ TEST_F(Platform, aDriverPollingLsrOrMsrSeesTheTransmitterFinishOnAHostClock) {
     outb(0x3F8 + UART_FCR, 0x01);
     outb(0x3F8 + UART_MCR, 0x0B);
     deliveryPointAfterWait();  // the devices were serviced: the next service is far off
-    for (char c : std::string("abc")) outb(0x3F8 + UART_DATA, static_cast<uint8_t>(c));
+    for (char c : std::string("abc")) outb(0x3F8 + UART_THR, static_cast<uint8_t>(c));
     for (auto [kind, reg] : k.accesses) {
       if (kind == 'r')
         inb(static_cast<uint16_t>(0x3F8 + reg));

@@ -182,7 +182,6 @@ int takeOverUart() {
   uartInit();
   outb(PIC_MASK, static_cast<uint8_t>(inb(PIC_MASK) & ~serialPort.irqMask));
   outb(PIC_COMMAND, PIC_EOI);
-  setHeldInputCheck(callerByteWaiting);
   return 1;
 }
 
@@ -197,7 +196,6 @@ void openPort(int16_t comPort) {
 
   installTickWatchdog();
   installConsoleHooks();
-  if (serialPort.useFossil) setHeldInputCheck(callerByteWaiting);  // a UART has it from takeOverUart
   savedBreakVector = getVector(VEC_CTRL_BREAK);
   setVector(VEC_CTRL_BREAK, breakHandler);
   serialPort.hooksInstalled = 1;
@@ -246,7 +244,6 @@ int drainOutput() {
     serialPort.ctsDown = 0;
     return 0;
   }
-  KeyWaitScope timed(KeyWait::Tick);  // its passes are counted in ticks
   enum class Step { Watch, Poll, Check, Pass, Empty };
   int passes = 0;
   int result = 0;
@@ -368,6 +365,5 @@ void restorePort() {
     setVector(VEC_CTRL_BREAK, savedBreakVector);
     serialPort.hooksInstalled = 0;
   }
-  setHeldInputCheck(nullptr);
   enableInterrupts();
 }

@@ -137,7 +137,6 @@ void lineStalled() {
 
 // The wait after the ring refused a byte; false when sendString must return.
 bool waitForRoom() {
-  KeyWaitScope timed(KeyWait::Tick);  // its turns are timed
   int turns = txPending() ? txPending() : PAUSED_TURNS_EMPTY;
   int turn = 0;
   for (; turn < turns; ++turn) {

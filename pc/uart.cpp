@@ -6,7 +6,8 @@
 #include "pc/idle_path.h"
 #include "pc/pc.h"
 #include "pc/serial_line.h"
-#include "pc/uart_model.h"
+#include "pc/detail/port_io.h"
+#include "pc/detail/uart_model.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void fitUart(uint16_t base, uint8_t irq, int comNumber) {
   if (!line) line = &deadLine;
   uartModel.fit(pcBackend().uartKind(), line, irq);
   fitted = true;
-  attachIoDevice(base, UART_REGISTERS, &card, true);
+  attachUartCard(base, &card);
   setLineInUse(line);
 }
 

@@ -1,9 +1,9 @@
-// The UART model's register file (uart.h describes the card). It sits in a
-// header so that the port I/O of pc.h reaches the registers output uses
-// several times per byte (THR, IER, MCR written unchanged, IIR, LSR, MSR) by
-// a few predictable branches inlined at the driver's call sites; uart.cpp
-// does the rest (divisor latch, FCR, LCR, scratch, a changed MCR, the
-// receive buffer, the line traffic).
+// The UART model's register file (uart.h describes the card), private to
+// the emulated PC. It sits in a header so that the port I/O (port_io.h)
+// reaches the registers output uses several times per byte (THR, IER, MCR
+// written unchanged, IIR, LSR, MSR) by a few predictable branches;
+// uart.cpp does the rest (divisor latch, FCR, LCR, scratch, a changed MCR,
+// the receive buffer, the line traffic).
 //
 // The interrupt output is kept, not recomputed: `pending_` holds the causes
 // there are, one bit each in IER's layout, and every change of a cause, of
@@ -65,12 +65,10 @@ class UartModel {
     return readRegisterOutOfLine(offset);
   }
 
-  // False when the write cannot have raised the interrupt output: it only
-  // cleared a cause or changed nothing (THR data, IER 0, MCR unchanged).
-  [[gnu::always_inline]] bool write(uint16_t offset, uint8_t value) {
+  [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
     if (offset == UART_MCR && (value & MCR_ALL) == mcr_) {
       polled_ &= POLLED_MSR;  // nothing changes, and a wait on MSR goes on
-      return false;
+      return;
     }
     polled_ = 0;
     if (offset == UART_THR && !(lcr_ & LCR_DLAB)) {
@@ -85,7 +83,7 @@ class UartModel {
         pending_ = static_cast<uint8_t>(pending_ & ~IER_ETBEI);
         updateIrq();
       }
-      return false;
+      return;
     }
     if (offset == UART_IER && !(lcr_ & LCR_DLAB)) {
       // Enabling the THR-empty interrupt while the holding register is
@@ -93,10 +91,9 @@ class UartModel {
       if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && txCount_ == 0) pending_ |= IER_ETBEI;
       ier_ = value & IER_ALL;
       updateIrq();
-      return ier_ != 0;
+      return;
     }
     writeRegisterOutOfLine(offset, value);
-    return true;
   }
 
  private:

@@ -10,16 +10,26 @@
 #include "pc/block_reader.h"
 #include "pc/files.h"
 #include "pc/little_endian.h"
+#include "pc/pc.h"
 
 int32_t answerRecordIndex;
+namespace {
+// What the last findAnswers saw: the form and the number of whole records it
+// had read. Records are only ever added, so a save of the same form needs to
+// look only at the records added since for the caller's own.
+constexpr int FORM_BASE_CAPACITY = 32;
+char scannedForm[FORM_BASE_CAPACITY];
+int64_t scannedRecords = 0;
+}
 int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 
 namespace {
 
-// Takes the form's lock, or shows the report and gives false.
+// Takes the form's lock, or shows the report and gives false. A caller
+// whose line is gone is shown nothing.
 bool takeLock(LockFile& lock) {
   if (lock.acquire() == 0) return true;
-  reportFileError(lock.name());
+  if (!lock.abandonedForHangUp()) reportFileError(lock.name());
   return false;
 }
 
@@ -92,6 +102,8 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
       return -2;
     }
     int rc = createEmptyFile(files.answers);
+    std::snprintf(scannedForm, sizeof scannedForm, "%s", formBase);
+    scannedRecords = 0;
     lock.release();
     return rc;
   }
@@ -114,6 +126,8 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
     ++answerRecordIndex;
   }
   answerRecordIndex = -1;
+  std::snprintf(scannedForm, sizeof scannedForm, "%s", formBase);
+  scannedRecords = static_cast<int64_t>(records.consumed() / ANSWER_RECORD_SIZE);
   lock.release();
   return 0;
 }
@@ -136,6 +150,29 @@ int hasAnswered(const char* formBase, const char* userName) {
   return found;
 }
 
+namespace {
+
+// The position of the caller's record among the records from `from` on, or -1.
+int64_t findName(DosFile& file, const char* name, int64_t from) {
+  if (!file.seek(static_cast<uint64_t>(from) * ANSWER_RECORD_SIZE)) return -1;
+  BlockReader records(file);
+  int64_t at = from;
+  while (const uint8_t* bytes = records.next(ANSWER_RECORD_SIZE)) {
+    if (std::strncmp(reinterpret_cast<const char*>(bytes), name, ANSWER_NAME_SIZE - 1) == 0) return at;
+    ++at;
+  }
+  return -1;
+}
+
+bool holdsName(DosFile& file, int64_t index, const char* name) {
+  char stored[ANSWER_NAME_SIZE];
+  if (file.readAt(static_cast<uint64_t>(index) * ANSWER_RECORD_SIZE, stored, ANSWER_NAME_SIZE) != ANSWER_NAME_SIZE)
+    return false;
+  return std::strncmp(stored, name, ANSWER_NAME_SIZE - 1) == 0;
+}
+
+}  // namespace
+
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]) {
   FormFiles files(formBase);
   LockFile lock(files.lock);
@@ -152,14 +189,29 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
   bool stored = false;
   if (file.open(files.answers, DosAccess::ReadWrite) || file.create(files.answers)) {
     int64_t size = file.size();
-    uint64_t at;
-    if (answerRecordIndex < 0 || size < 0) {
-      // Appending starts at the last complete record, over a torn piece.
-      at = size > 0 ? static_cast<uint64_t>(size / ANSWER_RECORD_SIZE * ANSWER_RECORD_SIZE) : 0;
-    } else {
-      at = static_cast<uint64_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
+    int64_t whole = size > 0 ? size / ANSWER_RECORD_SIZE : 0;
+    // The search and this write are one step for the caller's record: the
+    // lock was free while the caller answered, and the same caller on
+    // another node may have stored a record meanwhile. Looked for again
+    // here, under the lock, so a caller never gets two records.
+    int64_t at = answerRecordIndex;
+    if (at >= 0 && !(at < whole && holdsName(file, at, r.userName))) at = -1, scannedRecords = 0;
+    if (at < 0) {
+      bool sameForm = std::strncmp(scannedForm, formBase, sizeof scannedForm) == 0;
+      at = findName(file, r.userName, sameForm && scannedRecords <= whole ? scannedRecords : 0);
     }
-    stored = file.writeAt(at, bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE;
+    // The search saw no record of today's, so one dated today now was
+    // stored by the same caller on another node while this one answered:
+    // the once-a-day rule holds, and the answer stored first stands.
+    uint8_t date[4];
+    if (at >= 0 && file.readAt(static_cast<uint64_t>(at) * ANSWER_RECORD_SIZE + ANSWER_AT_DATE, date, 4) == 4 &&
+        getDayStamp(date) == r.date) {
+      lock.release();
+      return -1;
+    }
+    // Appending starts at the last complete record, over a torn piece.
+    uint64_t offset = static_cast<uint64_t>(at >= 0 ? at : whole) * ANSWER_RECORD_SIZE;
+    stored = file.writeAt(offset, bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE;
     stored = file.close() && stored;
   }
   lock.release();
@@ -172,7 +224,7 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
 
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]) {
   int32_t records = tallyAnswersUnreported(formBase, counts);
-  if (records == -3) reportFileError(FormFiles(formBase).lock);
+  if (records == -3 && !pcBackend().lineHangUpSignalled()) reportFileError(FormFiles(formBase).lock);
   return records;
 }
 

@@ -4,7 +4,8 @@
 // per caller in the order callers first answered, guarded by the lock file
 // `formBase`.SEM. Every access happens under that lock. Records never move,
 // so a position found by findAnswers stays valid for saveAnswers although the
-// lock is released while the caller answers.
+// lock is released while the caller answers; saveAnswers checks it, and looks
+// for a record of the caller's added meanwhile, under its own lock hold.
 //
 // AnswerRecord, little-endian:
 //   offset  size  field
@@ -55,7 +56,10 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
 // 1 yes, 0 no (no answer file is no), -3 lock not taken (reported).
 int hasAnswered(const char* formBase, const char* userName);
 // -3 lock not taken (reported), -2 the record could not be written (the report
-// names the answer file), else 0.
+// names the answer file), -1 the caller's record was stored today by another
+// node while this one answered (nothing written), else 0. The caller's record
+// is looked for again under the lock, so the same caller on several nodes at
+// once never gets two records.
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
 // -3 lock not taken (reported), -1 no answer file, else the number of records.
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);

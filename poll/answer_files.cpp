@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "poll/lock_file.h"
 #include "poll/terminal_facade.h"
@@ -228,37 +233,84 @@ int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLU
   return records;
 }
 
-int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
-                               int tries) {
+namespace {
+
+uint64_t nameHash(const uint8_t* record) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the name up to its end
+  for (int i = 0; i < ANSWER_NAME_SIZE - 1 && record[i]; ++i) h = (h ^ record[i]) * 1099511628211ull;
+  return h;
+}
+
+void countRecord(const uint8_t* bytes, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], int32_t sign) {
+  for (int slot = 0; slot < ANSWER_SLOTS; ++slot) {
+    int16_t a = storedSlot(bytes, slot);
+    if (a == 0) break;
+    if (static_cast<uint16_t>(a - 1) < TALLY_COLUMNS) counts[slot][a - 1] += sign;
+  }
+}
+
+// Dates compare as one number, year, month, day from the top.
+uint32_t dateKey(const uint8_t* bytes) {
+  const uint8_t* d = bytes + ANSWER_AT_DATE;
+  return static_cast<uint32_t>(getU16(d + DAY_STAMP_AT_YEAR)) << 16 |
+         static_cast<uint32_t>(d[DAY_STAMP_AT_MONTH]) << 8 | d[DAY_STAMP_AT_DAY];
+}
+
+// One pass of the answer file under its lock. With `exact`, each caller's
+// latest record alone is counted (names compared in full); otherwise every
+// record is, and the names' hashes are gathered so that the caller can tell
+// afterwards, without the lock, whether any caller has two.
+int32_t tallyPass(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], uint32_t& firstKey,
+                  uint32_t& lastKey, int tries, bool exact, std::vector<uint64_t>* hashes) {
   FormFiles files(formBase);
   LockFile lock(files.lock);
   if (lock.acquire(tries) != 0) return -3;
   DosFile file;
-  if (!file.open(files.answers, DosAccess::Read)) {
-    lock.release();
-    return -1;
-  }
+  if (!file.open(files.answers, DosAccess::Read)) return -1;
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
-  // Dates compare as one number, year, month, day from the top: the scan of
-  // a big file reads three bytes per record for them, and only when asked.
-  uint32_t firstKey = UINT32_MAX, lastKey = 0;
+  firstKey = UINT32_MAX, lastKey = 0;
   int32_t records = 0;
+  std::unordered_map<std::string, std::array<uint8_t, ANSWER_RECORD_SIZE>> latest;
   BlockReader reader(file);
   while (const uint8_t* bytes = reader.next(ANSWER_RECORD_SIZE)) {
-    ++records;
-    for (int slot = 0; slot < ANSWER_SLOTS; ++slot) {
-      int16_t a = storedSlot(bytes, slot);
-      if (a == 0) break;
-      if (static_cast<uint16_t>(a - 1) < TALLY_COLUMNS) ++counts[slot][a - 1];
+    if (exact) {
+      std::string name(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), ANSWER_NAME_SIZE - 1));
+      auto [at, fresh] = latest.try_emplace(std::move(name));
+      bool newer = fresh || dateKey(bytes) >= dateKey(at->second.data());
+      if (fresh) ++records;
+      else if (newer) countRecord(at->second.data(), counts, -1);
+      if (newer) {
+        std::memcpy(at->second.data(), bytes, ANSWER_RECORD_SIZE);
+        countRecord(bytes, counts, 1);
+      }
+    } else {
+      ++records;
+      hashes->push_back(nameHash(bytes));
+      countRecord(bytes, counts, 1);
     }
-    if (!span) continue;
-    const uint8_t* d = bytes + ANSWER_AT_DATE;  // year, month, day: the key orders by date
-    uint32_t key = static_cast<uint32_t>(getU16(d + DAY_STAMP_AT_YEAR)) << 16 |
-                   static_cast<uint32_t>(d[DAY_STAMP_AT_MONTH]) << 8 | d[DAY_STAMP_AT_DAY];
+    uint32_t key = dateKey(bytes);
     firstKey = key < firstKey ? key : firstKey;
     lastKey = key > lastKey ? key : lastKey;
   }
-  lock.release();
+  return records;
+}
+
+}  // namespace
+
+int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
+                               int tries) {
+  uint32_t firstKey = UINT32_MAX, lastKey = 0;
+  std::vector<uint64_t> hashes;
+  int32_t records = tallyPass(formBase, counts, firstKey, lastKey, tries, false, &hashes);
+  if (records < 0) return records;
+  // A caller with two records (left by a door before saves looked again
+  // under the lock, or by hand) counts once, with the latest: looked for
+  // after the lock is released, and only then is the file read again.
+  std::sort(hashes.begin(), hashes.end());
+  if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) {
+    records = tallyPass(formBase, counts, firstKey, lastKey, tries, true, nullptr);
+    if (records < 0) return records;
+  }
   TallySpan dates;
   if (records > 0) {
     auto stamp = [](uint32_t key) {

@@ -61,7 +61,11 @@ int hasAnswered(const char* formBase, const char* userName);
 // is looked for again under the lock, so the same caller on several nodes at
 // once never gets two records.
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
-// -3 lock not taken (reported), -1 no answer file, else the number of records.
+// -3 lock not taken (reported), -1 no answer file, else the number of
+// callers. A caller with more than one record (which no save of this door
+// makes, but an older door or a hand-made file may hold) is counted once,
+// with the latest record: the latest date, and of one date the record
+// furthest into the file.
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);
 
 // The dates of the earliest and the latest record date of a tally; both all

@@ -9,6 +9,8 @@ echo "== console (ANSI picture beside cat, key to screen beside a raw echo, idle
 "$build/bench/console_bench" "$build/tallykin" "$here/../demo" "$build/bench/raw_echo" 60
 echo "== answer files (results screen and a new caller's search, beside cat)"
 "$build/bench/answer_files_bench"
+echo "== a burst of 32 callers on one form (refusals, answers stored, total time)"
+"$build/bench/lock_burst_bench"
 if [ -x "$build/bench/recfile_bench" ]; then
   echo "== record file vs SQLite"
   "$build/bench/recfile_bench"

@@ -9,6 +9,8 @@
 #include "pc/pc.h"
 #include "pc/process.h"
 
+uint64_t lockAttemptsRefused = 0;
+
 namespace {
 
 bool lineGone() { return pcBackend().lineHangUpSignalled(); }
@@ -112,6 +114,7 @@ int LockFile::acquire(int tries, int waitMs) {
       held_ = true;
       return 0;
     }
+    ++lockAttemptsRefused;
     uint64_t waited = pcBackend().monotonicMs() - start;
     if (waited >= nextLook) {
       // A lock whose maker died on this host is nobody's: taken away at

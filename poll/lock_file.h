@@ -45,8 +45,12 @@ constexpr int LOCK_DELAY_MS = 100;
 constexpr int LOCK_NAME_MAX = 23;
 // The retry steps: the first around this many milliseconds, each next one
 // half as long again, none longer than the last figure.
-constexpr int LOCK_FIRST_STEP_MS = 2;
-constexpr int LOCK_LONGEST_STEP_MS = 40;
+constexpr int LOCK_FIRST_STEP_MS = 1;
+constexpr int LOCK_LONGEST_STEP_MS = 8;
+
+// Attempts refused since the program started (another node held the lock),
+// counted for the benchmarks.
+extern uint64_t lockAttemptsRefused;
 
 // What a lock file says about who made it.
 struct LockMaker {

@@ -156,6 +156,10 @@ std::vector<std::string> dosFindFiles(const char* pattern) {
   if (!d) return names;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;  // hidden on the host, and . and ..
+    // No DOS name holds a backslash, and every name the door builds from
+    // this one would take it for a directory separator: x\..\..\a.qqq would
+    // lead the door out of its folder.
+    if (std::strchr(e->d_name, '\\')) continue;
     if (!wildcardMatch(mask.c_str(), e->d_name)) continue;
     std::string full = dir.empty() ? e->d_name : dir + "/" + e->d_name;
     struct stat st;

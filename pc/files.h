@@ -155,7 +155,9 @@ bool dosRenameNoReplace(const char* from, const char* to);
 // when nothing has that name.
 bool dosNameIdentity(const char* path, DosFileId& id);
 
-// Directory search: ordinary files only (no directories, no hidden dot files),
+// Directory search: ordinary files only (no directories, no hidden dot files,
+// no name holding a backslash, which no DOS name can and which the door would
+// read as a directory separator),
 // in the directory's own order, the DOS wildcard (* and ?) matched without
 // regard to case. The pattern may carry a directory part; the names returned
 // do not.

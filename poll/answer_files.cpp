@@ -52,7 +52,7 @@ void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
 }  // namespace
 
 // A base name of 19 characters and an extension of 4 always fit.
-FormFiles::FormFiles(const char* formBase) {
+FormFiles::FormFiles(const char* formBase) : valid(std::strpbrk(formBase, "/\\:") == nullptr) {
   std::snprintf(answers, sizeof answers, "%.19s.LCK", formBase);
   std::snprintf(lock, sizeof lock, "%.19s.SEM", formBase);
 }
@@ -94,6 +94,10 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   for (int i = 0; i < MAX_KEPT_ANSWERS; ++i) answers[i] = 0;
   answerRecordIndex = 0;
   FormFiles files(formBase);
+  if (!files.valid) {
+    reportFileError(files.answers);
+    return -2;
+  }
   LockFile lock(files.lock);
   if (!takeLock(lock)) return -3;
 
@@ -139,6 +143,7 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
 
 int hasAnswered(const char* formBase, const char* userName) {
   FormFiles files(formBase);
+  if (!files.valid) return 0;
   LockFile lock(files.lock);
   if (!takeLock(lock)) return -3;
   DosFile file;
@@ -180,6 +185,10 @@ bool holdsName(DosFile& file, int64_t index, const char* name) {
 
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]) {
   FormFiles files(formBase);
+  if (!files.valid) {
+    reportFileError(files.answers);
+    return -2;
+  }
   LockFile lock(files.lock);
   if (!takeLock(lock)) return -3;
 
@@ -263,6 +272,7 @@ uint32_t dateKey(const uint8_t* bytes) {
 int32_t tallyPass(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], uint32_t& firstKey,
                   uint32_t& lastKey, int tries, bool exact, std::vector<uint64_t>* hashes) {
   FormFiles files(formBase);
+  if (!files.valid) return -1;
   LockFile lock(files.lock);
   if (lock.acquire(tries) != 0) return -3;
   DosFile file;

@@ -81,9 +81,12 @@ struct TallySpan {
 int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
                                TallySpan* span = nullptr, int tries = LOCK_TRIES);
 // Names of a form's answer file (formBase.LCK) and its lock (formBase.SEM).
+// A base name holding a directory separator would put them outside the door
+// folder: such a form is refused (`valid` false), its files never touched.
 struct FormFiles {
   char answers[32];
   char lock[32];
+  bool valid;
   explicit FormFiles(const char* formBase);
 };
 // Creates an empty file only if none exists: 0, or -2 when it cannot.

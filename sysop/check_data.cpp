@@ -62,7 +62,7 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(form.fileName.c_str(), formBase);
   FormFiles files(formBase);
-  if (!dosNameExists(files.answers)) return;
+  if (!files.valid || !dosNameExists(files.answers)) return;
   LockFile lock(files.lock);
   if (lock.acquire(SYSOP_LOCK_TRIES) != 0) {
     findings.error(files.lock, 0, std::string("stays locked; ") + files.answers + " was not checked");

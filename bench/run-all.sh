@@ -19,5 +19,7 @@ echo "== tallykin-sysop results on a 100,000-record answer file, beside cat"
 "$build/bench/sysop_results_bench" "$build/tallykin-sysop"
 echo "== the caller's line (title and a 64 KB ANSI file to a pty caller beside cat, writes per KB, idle at the menu)"
 "$build/bench/line_bench" "$build/tallykin" "$here/../demo" 60 "$build/bench/raw_echo"
+echo "== a telnet caller sending commands without reading the answers (peak RSS beside a normal session)"
+"$build/bench/telnet_storm_bench" "$build/tallykin" "$here/../demo" 200
 echo "== the serial driver alone (64 KB through sendString, the UART model and its interrupts)"
 "$build/bench/serial_bench" 50

@@ -131,6 +131,16 @@ bool dosNameExists(const char* path);   // anything of that name (file, director
 bool dosDelete(const char* path);
 bool dosRename(const char* from, const char* to);  // replaces an existing `to`
 
+// What a name is, the name itself looked at (a symbolic link is not
+// followed): whether it is an ordinary file, which file it is, and when it
+// last changed (seconds since 1970). False when there is nothing of that name.
+struct DosFileFacts {
+  bool ordinary = false;
+  uint64_t device = 0, inode = 0;
+  int64_t modifiedSeconds = 0;
+};
+bool dosFileFacts(const char* path, DosFileFacts& facts);
+
 // Directory search: ordinary files only (no directories, no hidden dot files),
 // in the directory's own order, the DOS wildcard (* and ?) matched without
 // regard to case. The pattern may carry a directory part; the names returned

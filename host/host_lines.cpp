@@ -2,6 +2,7 @@
 #include "host/host_lines.h"
 
 #include <errno.h>
+#include <linux/serial.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "pc/serial_line.h"
 #include "pc/system_clock.h"
 #include "pc/telnet.h"
+#include "pc/uart_registers.h"
 
 namespace {
 
@@ -228,6 +230,28 @@ class SerialDeviceLine : public DescriptorLine {
     everSampled_ = false;
   }
 
+  // The kernel's error counts of the device (TIOCGICOUNT), against those
+  // seen at the last look, looked at as often as the modem lines; a driver
+  // without the counts reports none.
+  uint8_t takeLineErrors() override {
+    if (released_) return 0;
+    uint64_t at = coarseMs();
+    if (countsKnown_ && at - countsSampled_ < LOOK_EVERY_MS) return 0;
+    countsSampled_ = at;
+    serial_icounter_struct now {};
+    if (ioctl(in_, TIOCGICOUNT, &now) != 0) return 0;
+    uint8_t errors = 0;
+    if (countsKnown_) {
+      if (now.overrun != counts_.overrun || now.buf_overrun != counts_.buf_overrun) errors |= LSR_OE;
+      if (now.parity != counts_.parity) errors |= LSR_PE;
+      if (now.frame != counts_.frame) errors |= LSR_FE;
+      if (now.brk != counts_.brk) errors |= LSR_BI;
+    }
+    counts_ = now;
+    countsKnown_ = true;
+    return errors;
+  }
+
   uint8_t initialModemControl() override {
     int bits = 0;
     if (ioctl(in_, TIOCMGET, &bits) != 0) return 0x03;
@@ -238,6 +262,9 @@ class SerialDeviceLine : public DescriptorLine {
   uint64_t sampled_ = 0;
   bool everSampled_ = false;
   uint8_t lines_ = 0;
+  serial_icounter_struct counts_ {};
+  bool countsKnown_ = false;
+  uint64_t countsSampled_ = 0;
 };
 
 class ConnectionLine : public DescriptorLine {

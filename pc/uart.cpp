@@ -55,6 +55,10 @@ void UartModel::fit(UartKind kind, SerialLine* line, uint8_t irq) {
 IDLE_PATH void UartModel::service() {
   pumpOut();
   pumpIn();
+  if (uint8_t errors = line_->takeLineErrors() & LSR_ERRORS) {
+    lsrErrors_ |= errors;
+    pending_ |= IER_ELSI;
+  }
   // The line's own look (a host connection notices a hang-up signal here),
   // not only what it keeps for MSR reads.
   sampleLines(line_->modemLines());

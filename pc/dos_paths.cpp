@@ -117,8 +117,7 @@ bool dosFileFacts(const char* path, DosFileFacts& facts) {
   struct stat st;
   if (lstat(resolveDosPath(path).c_str(), &st) != 0) return false;
   facts.ordinary = S_ISREG(st.st_mode);
-  facts.device = static_cast<uint64_t>(st.st_dev);
-  facts.inode = static_cast<uint64_t>(st.st_ino);
+  facts.id = DosFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   facts.modifiedSeconds = static_cast<int64_t>(st.st_mtime);
   return true;
 }

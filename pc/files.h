@@ -160,7 +160,7 @@ bool dosNameIdentity(const char* path, DosFileId& id);
 // last changed (seconds since 1970). False when there is nothing of that name.
 struct DosFileFacts {
   bool ordinary = false;
-  uint64_t device = 0, inode = 0;
+  DosFileId id;
   int64_t modifiedSeconds = 0;
 };
 bool dosFileFacts(const char* path, DosFileFacts& facts);

@@ -62,8 +62,8 @@ int runLocks(int64_t clearOlderThan, std::FILE* out) {
       continue;
     }
     DosFileFacts again;
-    bool same = dosFileFacts(lock.name.c_str(), again) && again.inode == lock.facts.inode &&
-                again.device == lock.facts.device && ageOf(again, std::time(nullptr)) > clearOlderThan;
+    bool same = dosFileFacts(lock.name.c_str(), again) && again.id == lock.facts.id &&
+                ageOf(again, std::time(nullptr)) > clearOlderThan;
     if (!same) {
       std::fputs(": taken afresh meanwhile, kept\n", out);
     } else if (dosDelete(lock.name.c_str())) {

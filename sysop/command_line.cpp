@@ -56,6 +56,8 @@ constexpr char HELP[] =
     "run while callers are on line. Only locks --clear-older-than changes anything.\n"
     "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
 
+constexpr int OUTPUT_FAILED_STATUS = 3;
+
 int usageError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n%s", PROGRAM, message.c_str(), USAGE);
   return 2;
@@ -170,7 +172,9 @@ int locks(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int sysopMain(int argc, char** argv) {
+namespace {
+
+int runCommand(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string outputBase;  // relative output names are the caller's, not DIR's
   char here[4096];
@@ -208,4 +212,17 @@ int sysopMain(int argc, char** argv) {
     return runCheck(stdout);
   }
   return usageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int sysopMain(int argc, char** argv) {
+  int status = runCommand(argc, argv);
+  // A report that did not reach its reader (a full disk, a closed pipe) is
+  // no success, whatever it said.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: standard output: write failed\n", PROGRAM);
+    return OUTPUT_FAILED_STATUS;
+  }
+  return status;
 }

@@ -1,7 +1,8 @@
 # Installs the build into a scratch DESTDIR under a chosen prefix, as
 # `make install PREFIX=... DESTDIR=...` does, and checks what lands where:
 # both programs (which run), both manual pages with the version filled in,
-# and the demo directory without its launcher.
+# the demo directory without its launcher, the web visitors' service units
+# with the installed paths in them, and the web page when it was built.
 #   -DBUILD_DIR=<build tree> -DSCRATCH=<empty folder>
 set(prefix /opt/tallykin-test)
 file(REMOVE_RECURSE ${SCRATCH})
@@ -17,6 +18,24 @@ foreach(file bin/tallykin bin/tallykin-sysop bin/tallykin-telnet share/man/man1/
     message(FATAL_ERROR "missing after install: ${file}")
   endif()
 endforeach()
+set(web_files)
+if(EXISTS ${BUILD_DIR}/web/xterm.js)
+  set(web_files index.html xterm.js xterm.css LICENSE.xterm.txt DejaVuSansMono.ttf LICENSE.DejaVu.txt)
+endif()
+foreach(file ${web_files})
+  if(NOT EXISTS ${root}/share/tallykin/web/${file})
+    message(FATAL_ERROR "missing after install: share/tallykin/web/${file}")
+  endif()
+endforeach()
+foreach(unit tallykin-web.socket tallykin-web@.service tallykin-websockify.service)
+  if(NOT EXISTS ${root}/share/tallykin/systemd/${unit})
+    message(FATAL_ERROR "missing after install: share/tallykin/systemd/${unit}")
+  endif()
+endforeach()
+file(READ ${root}/share/tallykin/systemd/tallykin-websockify.service unit)
+if(NOT unit MATCHES "--web ${prefix}/share/tallykin/web ")
+  message(FATAL_ERROR "the bridge's unit does not serve the installed page: ${unit}")
+endif()
 if(EXISTS ${root}/share/tallykin/demo/run-demo.sh)
   message(FATAL_ERROR "the demo launcher was installed")
 endif()

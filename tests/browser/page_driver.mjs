@@ -2,7 +2,7 @@
 // the DevTools protocol over --remote-debugging-pipe (Node's standard
 // library only: no browser download, no client package).
 //
-//   node page_driver.mjs [<picture width> <picture height>]
+//   node page_driver.mjs [<page width> <page height>]   (900 600)
 //
 // One command a line on standard input, one answer a line on standard
 // output: "ok [value]" or "error <reason>". Tabs are numbered from 1.
@@ -103,6 +103,7 @@ async function open(url) {
   await call("Network.enable", {}, sessionId);
   // Keys go to the focused terminal in every tab, not only the front one.
   await call("Emulation.setFocusEmulationEnabled", { enabled: true }, sessionId);
+  await call("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: false }, sessionId);
   await call("Page.navigate", { url }, sessionId);
   for (let waited = 0; !tab.loaded; waited += 20) {
     if (waited > 15000) throw new Error(`${url} did not load`);

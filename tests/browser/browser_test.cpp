@@ -237,6 +237,9 @@ TEST_F(BrowserCallers, tenVisitorsAtOnceAllFinish) {
   };
   ASSERT_NO_FATAL_FAILURE(everyone("Please enter first and last name (MAX 25) ->", 20000));
   EXPECT_EQ(doorsRunning(), kVisitors);
+  // By now the bridge's processes that served the page's files have ended;
+  // those carrying the sessions have not.
+  const double bridgePagesMs = cpuMs(bridge.pid(), true);
   for (int i = 0; i < kVisitors; ++i) callers[i].send("Visitor " + std::string(1, static_cast<char>('A' + i)) + "\r");
   for (auto& caller : callers) ASSERT_NO_FATAL_FAILURE(toTheQuickQuestion(caller));
   for (auto& caller : callers) caller.send("3");
@@ -278,8 +281,10 @@ TEST_F(BrowserCallers, tenVisitorsAtOnceAllFinish) {
   RecordProperty("door_cpu_ms_per_session", std::to_string(doors / kVisitors));
   RecordProperty("service_cpu_ms_per_session", std::to_string(serviceMs / kVisitors));
   RecordProperty("bridge_cpu_ms_per_session", std::to_string(bridgeMs / kVisitors));
-  std::printf("CPU per session: door %.1f ms, service with door %.1f ms, bridge %.1f ms (page files included)\n",
-              doors / kVisitors, serviceMs / kVisitors, bridgeMs / kVisitors);
+  RecordProperty("bridge_page_cpu_ms_per_visitor", std::to_string(bridgePagesMs / kVisitors));
+  std::printf("CPU per session: door %.1f ms, service with door %.1f ms, bridge %.1f ms "
+              "(%.1f ms of it serving the page, the rest carrying the session)\n",
+              doors / kVisitors, serviceMs / kVisitors, bridgeMs / kVisitors, bridgePagesMs / kVisitors);
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ class BrowserCallers : public DoorFixture {
 // A visitor loads the page, gives a name (with a typo taken back by
 // Backspace and a stray Esc, which a line ignores), sees the title and the
 // menu on the terminal's rows, answers the quick poll with keys and leaves.
+// The page asked nothing of any other host.
 TEST_F(BrowserCallers, visitorAnswersTheQuickPollFromThePage) {
   ASSERT_NO_FATAL_FAILURE(startService());
   BrowserCaller caller{*driver, openPage()};
@@ -177,6 +178,18 @@ TEST_F(BrowserCallers, visitorAnswersTheQuickPollFromThePage) {
   for (const char* line : {"Do you wish to:", "X) Exit back to BBS", "A) Add your opinion!", "V) View poll results.",
                            "I) Get information about TALLYKIN"})
     EXPECT_NE(menu.find(std::string("\n") + line), std::string::npos) << line << " in\n" << menu;
+
+  // Everything the page needed came from the bridge it was loaded from.
+  std::string requests;
+  ASSERT_TRUE(driver->command("requests " + caller.tab, requests)) << requests;
+  std::stringstream urls(requests);
+  int fromBridge = 0;
+  for (std::string url; urls >> url;) {
+    const std::string host = "//127.0.0.1:" + std::to_string(bridgePort) + "/";
+    EXPECT_TRUE(url.rfind("http:" + host, 0) == 0 || url.rfind("ws:" + host, 0) == 0) << url;
+    ++fromBridge;
+  }
+  EXPECT_GE(fromBridge, 5);  // the page, its terminal, style sheet, font and WebSocket
 
   ASSERT_GE(waitDoorsEnded(10000), 0);
   const auto records = quickAnswers();

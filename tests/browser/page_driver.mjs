@@ -9,6 +9,8 @@
 //   open <url>                 a new tab on the page, once it has loaded: ok <tab>
 //   received <tab> <offset>    the bytes its WebSocket has received from
 //                              offset on, as hex: ok <hex>
+//   requests <tab>             every URL the tab has asked for (the WebSocket's
+//                              included), separated by blanks
 //   rows <tab>                 the terminal's rows as shown, one per line,
 //                              UTF-8 as hex: ok <hex>
 //   waitrows <tab> <ms> <text> until the rows show text (the rest of the line)
@@ -72,7 +74,7 @@ function call(method, params = {}, sessionId) {
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// tab number -> { targetId, sessionId, received: Buffer[], length }
+// tab number -> { targetId, sessionId, received: Buffer[], requests: URLs asked for, loaded }
 const tabs = new Map();
 listeners.push((message) => {
   for (const tab of tabs.values()) {
@@ -81,6 +83,10 @@ listeners.push((message) => {
       const { opcode, payloadData } = message.params.response;
       const bytes = opcode === 2 ? Buffer.from(payloadData, "base64") : Buffer.from(payloadData, "utf8");
       tab.received.push(bytes);
+    } else if (message.method === "Network.requestWillBeSent") {
+      tab.requests.push(message.params.request.url);
+    } else if (message.method === "Network.webSocketCreated") {
+      tab.requests.push(message.params.url);
     } else if (message.method === "Page.loadEventFired") {
       tab.loaded = true;
     }
@@ -97,7 +103,7 @@ async function open(url) {
   const { targetId } = await call("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await call("Target.attachToTarget", { targetId, flatten: true });
   const number = tabs.size + 1;
-  const tab = { targetId, sessionId, received: [], loaded: false };
+  const tab = { targetId, sessionId, received: [], requests: [], loaded: false };
   tabs.set(number, tab);
   await call("Page.enable", {}, sessionId);
   await call("Network.enable", {}, sessionId);
@@ -152,6 +158,7 @@ async function run(line) {
       const all = Buffer.concat(tabOf(words[0]).received);
       return all.subarray(Number(words[1] || 0)).toString("hex");
     }
+    case "requests": return tabOf(words[0]).requests.join(" ");
     case "rows": return Buffer.from(await rows(tabOf(words[0])), "utf8").toString("hex");
     case "waitrows": {
       const tab = tabOf(words[0]);

@@ -84,8 +84,8 @@ gluster --mode=script volume start "$VOLUME" >/dev/null || skip "the volume does
 # The options the README requires: no client-side caching of data, names
 # or attributes that another client's change would not reach.
 # SHARED_VOLUME_OFF and SHARED_MOUNT_OPTIONS try others in their place.
-COHERENT_VOLUME=${SHARED_VOLUME_OFF-performance.write-behind performance.open-behind performance.stat-prefetch performance.quick-read}
-COHERENT_MOUNT=${SHARED_MOUNT_OPTIONS-direct-io-mode=enable,attribute-timeout=0,entry-timeout=0,negative-timeout=0}
+COHERENT_VOLUME=${SHARED_VOLUME_OFF-performance.open-behind performance.stat-prefetch performance.quick-read}
+COHERENT_MOUNT=${SHARED_MOUNT_OPTIONS-attribute-timeout=0,entry-timeout=0,negative-timeout=0}
 
 mountBoth() {
   for m in a b; do

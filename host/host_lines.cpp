@@ -102,17 +102,21 @@ class DescriptorLine : public SerialLine {
 
   int transmitRoom() override {
     if (gone_ || released_) return 1 << 16;  // a dead line swallows everything
-    if (batch_.size() >= BATCH_SIZE) {
-      flush();
-      if (batch_.size() >= BATCH_SIZE && !gone_) {
-        // The peer is not reading: wait a moment for room rather than spin.
-        pollfd p{out_, POLLOUT, 0};
-        poll(&p, 1, 1);
-        flush();
-      }
-    }
+    if (batch_.size() >= BATCH_SIZE) flush();
     if (gone_) return 1 << 16;
     return static_cast<int>(BATCH_SIZE - batch_.size());
+  }
+
+  // The peer takes bytes slowly or not at all: sleep until the descriptor
+  // can take more, or until `untilMs` (the next tick), so that the watchdog,
+  // the time limit and a hang-up signal keep their times. A slow caller then
+  // costs a wake-up per chunk the kernel takes, not a retry every millisecond.
+  void awaitRoom(uint64_t untilMs) override {
+    if (gone_ || released_ || batch_.size() < BATCH_SIZE) return;
+    uint64_t now = coarseMs();
+    pollfd p{out_, POLLOUT, 0};
+    poll(&p, 1, untilMs > now ? static_cast<int>(untilMs - now) : 0);
+    flush();
   }
 
   void transmit(const uint8_t* bytes, int count) override {

@@ -27,6 +27,10 @@ IDLE_PATH bool keyWaiting() {
 
 // No key: show the screen, sleep until input or the wait's end, take what is due.
 IDLE_PATH void idleOnce() {
+  if (keyWait == KeyWait::None) {
+    deliveryPoint();
+    return;
+  }
   if (heldInput && heldInput()) return;
   presentScreen();
   pcBackend().idle(keyWait == KeyWait::Long ? keyWaitEndsMs() : nextTickDueMs());

@@ -28,11 +28,13 @@ void setHeldInputCheck(HeldInputCheck check);
 
 // How long the status call may sleep when no key waits. Loops that only wait
 // for a key (a menu, a prompt, a line being typed, chat) allow a long wait;
-// every other poll of the keyboard (a drain's turns, paused output's turns)
-// sleeps a tick at most, as the timings of those loops assume. A scope sets
-// the kind for its extent and puts the outer one back, so a timed loop
-// reached from a key loop (output waiting for room) keeps its ticks.
-enum class KeyWait : uint8_t { Tick, Long };
+// a loop whose turns are timed by its own delays (a drain's turns, paused
+// output's turns) asks without sleeping at all, so that a turn lasts its
+// delay and no more, as on the PC, where the status call answers at once;
+// any other poll sleeps a tick at most. A scope sets the kind for its extent
+// and puts the outer one back, so a timed loop reached from a key loop
+// (output waiting for room) keeps its turns.
+enum class KeyWait : uint8_t { Tick, Long, None };
 KeyWait setKeyWait(KeyWait wait);  // returns the kind in force before
 
 class KeyWaitScope {

@@ -241,6 +241,11 @@ IDLE_PATH void raiseIrq(int irq) {
 
 IDLE_PATH uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
+IDLE_PATH uint64_t deviceWaitEndsMs() {
+  if (!interruptFlag || (pic.inService & 1u)) return 0;
+  return nextTickDueMs();
+}
+
 IDLE_PATH uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (cheapClock ? 1 : KEY_WAIT_TICKS)); }
 
 namespace {
@@ -315,6 +320,12 @@ IDLE_PATH void deliveryPointAfterWait() {
   pointsUntilService = 0;
   servicesUntilClockRead = 0;
   deliveryPoint();
+}
+
+IDLE_PATH void clockReadDue() {
+  leaveQuiet();
+  pointsUntilService = 0;
+  servicesUntilClockRead = 0;
 }
 
 uint32_t biosTickCount() { return biosTicks; }

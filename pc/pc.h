@@ -134,6 +134,10 @@ inline void deliveryPoint();
 // The point that follows a wait (idling, a delay): reads the clock whatever
 // it costs, since time has passed.
 void deliveryPointAfterWait();
+// A backend call that slept outside the machine's own waits (a host line
+// waiting for room): the next point reads the clock, as after a wait, so
+// that the ticks which fell due meanwhile are taken on time.
+void clockReadDue();
 constexpr uint32_t POINTS_PER_SERVICE = 64;
 constexpr uint32_t POINTS_PER_CLOCK_READ = 256;  // a multiple of POINTS_PER_SERVICE
 
@@ -180,6 +184,11 @@ void setPcBackend(PcBackend* backend);  // nullptr restores the default
 
 // Next tick's time in monotonic ms, for idling.
 uint64_t nextTickDueMs();
+// Where a device's wait (a line with no room, waited on while the driver
+// polls) ends at the latest: the next tick while that tick can be taken at
+// the next point; 0 (no sleep) with interrupts off or inside the timer's own
+// handler, where a sleep would only hold ticks back.
+uint64_t deviceWaitEndsMs();
 // Where a long wait for a key (keyboard.h, KeyWait::Long) ends at the
 // latest: KEY_WAIT_TICKS ticks on with a host clock, the next tick with a
 // cheap (virtual) one. A door that only waits for a key has nothing to do

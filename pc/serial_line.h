@@ -11,7 +11,8 @@
 // Every call is non-blocking. Output is batched: transmit() appends, flush()
 // hands the batch to the host (the host also flushes when the batch is full);
 // transmitRoom() of 0 is back-pressure, and the UART then holds its
-// transmitter-empty state back until the line takes bytes again. A line whose
+// transmitter-empty state back until the line takes bytes again; a driver
+// polling for it meanwhile waits in awaitRoom(), never in a spin. A line whose
 // peer is gone reports DCD down and swallows output, so nothing ever waits on
 // a dead caller.
 #pragma once
@@ -33,6 +34,11 @@ class SerialLine {
   // Bytes the line takes now without blocking.
   virtual int transmitRoom() = 0;
   virtual void transmit(const uint8_t* bytes, int count) = 0;
+  // The UART's driver is polling for its transmitter while the line takes
+  // nothing: sleep until the line can take more, but not past `untilMs` (the
+  // next tick, so that the machine's ticks keep their times). The default
+  // does not sleep.
+  virtual void awaitRoom(uint64_t untilMs) { (void)untilMs; }
   // Hands batched output on (idling, delays, giving the port back).
   virtual void flush() {}
   // CTS, DSR, RI, DCD as LINE_* bits.

@@ -174,6 +174,15 @@ IDLE_PATH void UartModel::pumpOut() {
   pending_ |= IER_THRE;
 }
 
+IDLE_PATH void UartModel::pumpOutPolled() {
+  pumpOut();
+  if (txCount_ == 0) return;
+  uint64_t until = deviceWaitEndsMs();
+  line_->awaitRoom(until);
+  if (until) clockReadDue();
+  pumpOut();
+}
+
 void fitUart(uint16_t base, uint8_t irq, int comNumber) {
   removeUart();
   SerialLine* line = pcBackend().serialLineFor(comNumber);

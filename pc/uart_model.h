@@ -41,7 +41,7 @@ class UartModel {
       // written in between, unchanged) is a driver waiting for its output
       // to drain: time passes for it, as for LSR polls.
       if ((polled_ & POLLED_MSR) && txCount_) {
-        pumpOut();
+        pumpOutPolled();
         updateIrq();
       }
       polled_ = POLLED_MSR;
@@ -139,7 +139,7 @@ class UartModel {
     // A driver polling LSR with nothing else in between is waiting for the
     // transmitter: time passes for it, and the transmitter finishes.
     if ((polled_ & POLLED_LSR) && txCount_) {
-      pumpOut();
+      pumpOutPolled();
       updateIrq();
     }
     polled_ = POLLED_LSR;
@@ -157,6 +157,9 @@ class UartModel {
   void writeOther(uint16_t offset, uint8_t value);
   void linesChanged(uint8_t now);
   void pumpOut();
+  // pumpOut for a driver polling LSR or MSR: a line that takes nothing is
+  // waited on (SerialLine::awaitRoom) up to the next tick.
+  void pumpOutPolled();
   void writeFcr(uint8_t value);
   void pumpIn();
 

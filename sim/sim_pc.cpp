@@ -187,6 +187,13 @@ void SimPc::idle(uint64_t untilMs) {
     throw ScriptExhausted("simulated PC: the script has run out and the door is still waiting");
 }
 
+void SimPc::awaitRoom(uint64_t untilMs) {
+  if (!stalled_ || untilMs <= nowMs_) return;
+  nowMs_ = untilMs;
+  if (nowMs_ > lastEventMs_ + idleLimitMs)
+    throw ScriptExhausted("simulated PC: the caller's line stays stalled and the door is still waiting");
+}
+
 bool SimPc::takeBreak() {
   bool b = breakPending_;
   breakPending_ = false;

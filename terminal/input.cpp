@@ -99,6 +99,12 @@ IDLE_PATH uint16_t pollKey() {
 
 IDLE_PATH int keyIs(uint16_t key) { return pollKey() == key ? 1 : 0; }
 
+void sessionTurn() {
+  if (turnCheck) turnCheck();
+  if (minuteFlag && statusRedrawHook) statusRedrawHook();
+  (void)localKeyPoll();
+}
+
 IDLE_PATH uint16_t waitAnyKey() {
   KeyWaitScope waiting(KeyWait::Long);
   for (;;) {

@@ -231,9 +231,19 @@ int drainOutput() {
     serialPort.ctsDown = 0;
     return 0;
   }
-  KeyWaitScope timed(KeyWait::Tick);  // its passes are counted in ticks
+  KeyWaitScope timed(KeyWait::None);  // a turn is its delay, whatever a key poll costs the host
   enum class Step { Watch, Poll, Check, Pass, Empty };
   int passes = 0;
+  // "The transmitter works" is bytes leaving the ring, not the transmitter
+  // merely running: a host line that pushes back (a caller who stopped
+  // reading while the line stays up) keeps it busy with nothing going out,
+  // and counts as CTS held down, so the drain still gives up.
+  uint16_t seenTail = transmitQueue.tail;
+  auto moved = [&seenTail] {
+    if (transmitQueue.tail == seenTail) return false;
+    seenTail = transmitQueue.tail;
+    return true;
+  };
   int result = 0;
   Step step = Step::Watch;
   for (bool done = false; !done;) {
@@ -258,7 +268,7 @@ int drainOutput() {
         if (serialPort.txBusy) {
           if (txPending() == 0) {
             step = Step::Empty;
-          } else if (uartIn(UART_MSR) & MSR_CTS) {
+          } else if ((uartIn(UART_MSR) & MSR_CTS) && moved()) {
             passes = 0;  // no time is counted while the transmitter works
             step = Step::Watch;
           }
@@ -277,6 +287,11 @@ int drainOutput() {
           }
           if (txPending() == 0) {
             step = Step::Empty;
+            break;
+          }
+          if (moved()) {  // bytes went out during the turn: the pass does not count
+            passes = 0;
+            step = Step::Watch;
             break;
           }
         }

@@ -74,8 +74,13 @@ void receiveByte(uint8_t& lsr) {
   if (!(lsr & LSR_DATA_READY)) return;
   lsr = static_cast<uint8_t>(lsr & ~LSR_DATA_READY);
   uint8_t byte = uartIn(UART_DATA);
-  tickWatchdog.idleSeconds = 0;  // interrupts are off here already
-  tickWatchdog.idleMinutes = 0;
+  // A key whose echo cannot reach the caller (output has stood still) is no
+  // sign that anyone is there: a caller who types but never reads would
+  // otherwise hold the node for ever.
+  if (!serialPort.txStalled) {
+    tickWatchdog.idleSeconds = 0;  // interrupts are off here already
+    tickWatchdog.idleMinutes = 0;
+  }
   if (byte == CTRL_K) {
     serialPort.ctrlKReceived = 1;
     return;
@@ -137,7 +142,7 @@ void lineStalled() {
 
 // The wait after the ring refused a byte; false when sendString must return.
 bool waitForRoom() {
-  KeyWaitScope timed(KeyWait::Tick);  // its turns are timed
+  KeyWaitScope timed(KeyWait::None);  // its turns are its delays
   int turns = txPending() ? txPending() : PAUSED_TURNS_EMPTY;
   int turn = 0;
   for (; turn < turns; ++turn) {
@@ -153,12 +158,27 @@ bool waitForRoom() {
   serialPort.txOverflows = 0;
   serialPort.ctsDown = 0;
   remoteOff = 0;
+  // The line may not drain at all (a caller who stopped reading while it
+  // stays up): the session's checks and the sysop's keys get a turn once a
+  // tick, leaving the caller's bytes queued for the next prompt, and the
+  // session's end (time limit, F8, a hang-up signal) ends the wait too. The
+  // inactivity time-out that ends it while output stands still is a stalled
+  // line, as CTS held down would be.
+  uint32_t turnAt = biosTickCount();
   while (serialPort.txBusy && !serialPort.ctrlKReceived) {
-    if (inactivityExpired) return false;
+    if (inactivityExpired) {
+      if (serialPort.txStalled) lineStalled();
+      return false;
+    }
     if (modemStatus() == 3) {
       lineStalled();
       return false;
     }
+    if (biosTickCount() != turnAt) {
+      turnAt = biosTickCount();
+      sessionTurn();
+    }
+    if (sessionEnded) return false;
   }
   serialPort.txOverflows = 0;
   return true;
@@ -239,9 +259,23 @@ void sendPriority(uint8_t byte) {
   if (serialPort.txBusy) return;
   serialPort.txBusy = 1;
   transmitBurst();
-  while (!(uartIn(UART_LSR) & LSR_THR_EMPTY)) {
-  }
+  (void)transmitterEmptied();  // a byte still in it goes with the next burst
   serialPort.txBusy = 0;
+}
+
+bool transmitterEmptied() {
+  // On the PC the register empties within a character time; a host line
+  // that pushes back may keep it full as long as its caller does not read.
+  constexpr int THR_WAIT_READS = 4096;
+  for (int read = 0; read < THR_WAIT_READS; ++read)
+    if (uartIn(UART_LSR) & LSR_THR_EMPTY) return true;
+  return false;
+}
+
+void watchOutputStall() {
+  const TransmitQueue& q = transmitQueue;
+  serialPort.txStalled = q.count != 0 && q.tail == serialPort.stallWatchTail && !serialPort.xoffReceived;
+  serialPort.stallWatchTail = q.tail;
 }
 
 void sendChar(uint8_t byte) {

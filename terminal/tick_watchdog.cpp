@@ -46,6 +46,7 @@ IDLE_PATH void sampleCarrier() {
 
 void secondStep() {
   TickWatchdogState& w = tickWatchdog;
+  if (serialPort.portActive && !serialPort.useFossil) watchOutputStall();
   if (++w.minuteSeconds == STEPS_PER_MINUTE) {
     w.minuteSeconds = 0;
     minuteFlag = 1;
@@ -119,11 +120,11 @@ void sendCharDirect(uint8_t byte) {
     int86(VEC_FOSSIL, r);
     return;
   }
-  uint16_t base = serialPort.baseAddress;
-  while (!(inb(static_cast<uint16_t>(base + UART_LSR)) & LSR_THR_EMPTY))
-    if (inactivityExpired) return;
+  // A line that does not drain (a caller who stopped reading) leaves the
+  // beep unsent: the watchdog runs inside the tick and must not stop there.
+  if (!transmitterEmptied()) return;
   InterruptsOff off;
-  outb(static_cast<uint16_t>(base + UART_DATA), byte);
+  outb(static_cast<uint16_t>(serialPort.baseAddress + UART_DATA), byte);
 }
 
 void installTickWatchdog() {

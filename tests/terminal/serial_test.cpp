@@ -189,6 +189,45 @@ TEST_F(Serial, drainPollsTakeATickEachEvenFromAKeyLoopOnAHostClock) {
   EXPECT_LE(idles, 6);
 }
 
+// A drain's turn is its 55 ms and a paused-output turn its 200 ms, on a host
+// clock too, where a key poll that found nothing would sleep to the next
+// tick: five passes of N turns, and a full ring's 4095 turns under XOFF.
+TEST_F(Serial, drainAndPausedTurnsKeepTheirLengthsOnAHostClock) {
+  pc = std::make_unique<HostCadencePc>();
+  setPcBackend(pc.get());
+  resetDoorGlobals();
+  remoteCaller(false);
+  for (int turns : {2, 20}) {
+    SCOPED_TRACE(turns);
+    pc->setCts(false);
+    sendString("stuck");
+    serialPort.drainTurns = static_cast<int16_t>(turns);
+    uint64_t start = pc->nowMs();
+    EXPECT_EQ(drainOutput(), 1);
+    uint64_t took = pc->nowMs() - start;
+    EXPECT_GE(took, 5u * turns * 55);
+    EXPECT_LE(took, 5u * (turns + 1) * 55);
+    discardTransmitQueue();
+    pc->setCts(true);
+  }
+
+  // CTS held down with the XOFF, so that the carrier's drop below leaves
+  // output paused to the last turn.
+  pc->setCts(false);
+  pc->callerTypes("\x13");
+  delayMs(10);
+  ASSERT_EQ(serialPort.xoffReceived, 1);
+  for (int i = 0; i < TX_MASK; ++i) sendChar('x');
+  ASSERT_EQ(txFree(), 0);
+  pc->carrierAt(pc->nowMs() + 5000, false);
+  uint64_t start = pc->nowMs();
+  sendString("z");
+  uint64_t took = pc->nowMs() - start;
+  EXPECT_GE(took, 4095u * 200);
+  EXPECT_LE(took, 4095u * 200 + 1000);
+  EXPECT_EQ(sessionEnded, 1);
+}
+
 TEST_F(Serial, writePositionAtTheLastSlotWaitsForTheDrainAndLosesNothing) {
   std::string first(4000, 'f');
   sendString(first.c_str());  // the ring's positions now stand at 4000

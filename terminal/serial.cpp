@@ -163,22 +163,28 @@ bool waitForRoom() {
   // tick, leaving the caller's bytes queued for the next prompt, and the
   // session's end (time limit, F8, a hang-up signal) ends the wait too. The
   // inactivity time-out that ends it while output stands still is a stalled
-  // line, as CTS held down would be.
+  // line, as CTS held down would be. A transmitter that stopped after a short
+  // burst with its holding register still full is waited for as well: the
+  // ring's refusal has armed its interrupt, which restarts it once the
+  // register empties, and offering the byte again meanwhile would only spin.
   uint32_t turnAt = biosTickCount();
-  while (serialPort.txBusy && !serialPort.ctrlKReceived) {
-    if (inactivityExpired) {
-      if (serialPort.txStalled) lineStalled();
-      return false;
-    }
-    if (modemStatus() == 3) {
-      lineStalled();
-      return false;
+  while (!serialPort.ctrlKReceived) {
+    if (serialPort.txBusy) {
+      if (modemStatus() == 3) {
+        lineStalled();
+        return false;
+      }
+    } else if (uartIn(UART_LSR) & LSR_THR_EMPTY) {
+      break;
     }
     if (biosTickCount() != turnAt) {
       turnAt = biosTickCount();
       sessionTurn();
     }
-    if (sessionEnded) return false;
+    if (inactivityExpired || sessionEnded) {
+      if (inactivityExpired && serialPort.txStalled) lineStalled();
+      return false;
+    }
   }
   serialPort.txOverflows = 0;
   return true;

@@ -17,6 +17,7 @@
 #include "terminal/input.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
+#include "terminal/tick_watchdog.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -329,6 +330,87 @@ TEST_F(Serial, restorePortGivesTheRegistersBackAsFound) {
     EXPECT_EQ(inb(0x3F8 + UART_IIR) & 0xC0, 0);  // FIFO off
     EXPECT_EQ(serialPort.hooksInstalled, 0);
   }
+}
+
+// A caller who stops reading while the line stays up: the line takes
+// nothing, the transmitter stays busy and CTS stays up. No wait may hold the
+// door there: the tick keeps running, the session's end ends every wait, and
+// the inactivity time-out comes as for a caller who is gone. A hang here is
+// the fault: alarm() ends the process, and the test with it.
+class StalledCaller : public Serial {
+ protected:
+  void SetUp() override {
+    Serial::SetUp();
+    installTickWatchdog();
+    setInactivityLimits(2, 3);
+    pc->stallCaller(true);
+  }
+  // The watchdog's inactivity time-out, in ms from the start of the count.
+  static constexpr uint64_t TIMEOUT_MS = 3ull * 59 * 19 * 65536 * 1000 / 1193182;
+};
+
+TEST_F(StalledCaller, theWarningBeepMovesOnAndTheTimeOutComes) {
+  sendString("hello");  // a short burst: the transmitter idle, its FIFO full
+  ASSERT_EQ(serialPort.txBusy, 0);
+  alarm(60);
+  EXPECT_EQ(waitAnyKey(), 1);
+  alarm(0);
+  EXPECT_EQ(exitReason, KeyboardTimeout);
+  EXPECT_LE(pc->nowMs(), TIMEOUT_MS + 1000);
+}
+
+TEST_F(StalledCaller, outputWaitingForRoomEndsAtTheTimeOutAsALineStalled) {
+  for (bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "a caller who types" : "a silent caller");
+    pc = std::make_unique<SimPc>();
+    resetDoorGlobals();
+    remoteCaller(false);
+    installTickWatchdog();
+    setInactivityLimits(2, 3);
+    pc->stallCaller(true);
+    // Keys that cannot be echoed are no sign of anyone reading.
+    if (typing)
+      for (uint64_t at = 1000; at < 2 * TIMEOUT_MS; at += 5000) pc->callerTypesAt(at, "k");
+    std::string title(3 * TX_QUEUE_SIZE, 'x');
+    alarm(60);
+    sendString(title.c_str());
+    alarm(0);
+    EXPECT_EQ(sessionEnded, 1);
+    EXPECT_EQ(exitReason, KeyboardTimeout);
+    EXPECT_LE(pc->nowMs(), TIMEOUT_MS + 5000);  // a key before output stood still counted
+    // As for CTS held down: door exit abandons the output and tells the
+    // sysop alone.
+    EXPECT_EQ(serialPort.ctsDown, 1);
+    EXPECT_EQ(remoteOff, 1);
+  }
+}
+
+TEST_F(StalledCaller, theSessionsChecksEndTheWaitForRoom) {
+  turnCheck = [] {
+    if (pcBackend().monotonicMs() >= 60000) sessionEnded = 1;  // a time limit a minute on
+  };
+  std::string title(3 * TX_QUEUE_SIZE, 'x');
+  alarm(60);
+  sendString(title.c_str());
+  alarm(0);
+  EXPECT_EQ(sessionEnded, 1);
+  EXPECT_LE(pc->nowMs(), 60000u + 1000);
+  EXPECT_EQ(inactivityExpired, 0);
+}
+
+TEST_F(StalledCaller, theExitDrainGivesUpAfterFivePasses) {
+  sendString("stuck in the ring, more than one burst of the FIFO holds");
+  ASSERT_GT(txPending(), 0);
+  serialPort.drainTurns = 2;
+  uint64_t start = pc->nowMs();
+  alarm(60);
+  EXPECT_EQ(drainOutput(), 1);
+  alarm(0);
+  EXPECT_GE(pc->nowMs() - start, 5u * 2 * 55);
+  EXPECT_LE(pc->nowMs() - start, 5u * 3 * 55);
+  pc->stallCaller(false);
+  EXPECT_EQ(drainOutput(), 0);
+  EXPECT_EQ(pc->takeCallerBytes(), "stuck in the ring, more than one burst of the FIFO holds");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -247,6 +249,17 @@ class SerialDeviceLine : public DescriptorLine {
 class ConnectionLine : public DescriptorLine {
  public:
   ConnectionLine(int in, int out, bool own) : DescriptorLine(in, out, own) {
+    // A TCP connection sends each write at once: the door writes a screen
+    // in a few batches and then waits for a key, and Nagle's algorithm would
+    // hold the last small one back until the caller's acknowledgement came
+    // (tens of milliseconds a screen, after a delayed ack). The setting is
+    // put back when the door gives the connection back.
+    noDelayFd_ = out;
+    socklen_t size = sizeof savedNoDelay_;
+    if (getsockopt(out, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, &size) == 0) {
+      int on = 1;
+      noDelaySet_ = setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+    }
     keepModemLines(LINE_CTS | LINE_DSR | LINE_DCD);
     for (auto& cell : keptLineCells)
       if (!cell) {
@@ -267,6 +280,11 @@ class ConnectionLine : public DescriptorLine {
   }
 
   void release() override {
+    if (noDelaySet_ && !released_ && out_ >= 0) {
+      flush();
+      setsockopt(noDelayFd_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
+      noDelaySet_ = false;
+    }
     DescriptorLine::release();
     keepModemLines(LINE_CTS | LINE_DSR);
   }
@@ -289,6 +307,11 @@ class ConnectionLine : public DescriptorLine {
     DescriptorLine::peerGone();
     keepModemLines(LINE_CTS | LINE_DSR);
   }
+
+ private:
+  int noDelayFd_ = -1;
+  int savedNoDelay_ = 0;
+  bool noDelaySet_ = false;
 };
 
 // A connection with telnet on it (telnet.h): commands are taken out of what

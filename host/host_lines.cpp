@@ -88,7 +88,7 @@ class DescriptorLine : public SerialLine {
     if (!readable_ && ++callsSinceClock_ < CALLS_PER_CLOCK_LOOK) return 0;
     callsSinceClock_ = 0;
     uint64_t now = coarseMs();
-    if (!batch_.empty() && now - batchSince_ >= FLUSH_AFTER_MS) flush();
+    if (!batch_.empty() && !blocked_ && now - batchSince_ >= FLUSH_AFTER_MS) flush();
     if (!readable_ && now - lastLook_ < LOOK_EVERY_MS) return 0;
     lastLook_ = now;
     readable_ = false;
@@ -104,21 +104,27 @@ class DescriptorLine : public SerialLine {
 
   int transmitRoom() override {
     if (gone_ || released_) return 1 << 16;  // a dead line swallows everything
-    if (batch_.size() >= BATCH_SIZE) flush();
+    // A descriptor that refused the last write is asked again only once it
+    // has said it can take more (awaitRoom, the idle wait), not at every
+    // service of the UART.
+    if (batch_.size() >= BATCH_SIZE && !blocked_) flush();
     if (gone_) return 1 << 16;
     return static_cast<int>(BATCH_SIZE - batch_.size());
   }
 
   // The peer takes bytes slowly or not at all: sleep until the descriptor
-  // can take more, or until `untilMs` (the next tick), so that the watchdog,
-  // the time limit and a hang-up signal keep their times. A slow caller then
-  // costs a wake-up per chunk the kernel takes, not a retry every millisecond.
-  void awaitRoom(uint64_t untilMs) override {
-    if (gone_ || released_ || batch_.size() < BATCH_SIZE) return;
+  // can take more, the sysop presses a key or `untilMs` comes (a signal, a
+  // hang-up among them, cuts the sleep short too), so that the watchdog,
+  // the time limit, the sysop's keys and a hang-up keep working. A slow
+  // caller then costs a wake-up per chunk the kernel takes, not a retry
+  // every millisecond.
+  bool awaitRoom(uint64_t untilMs, int alsoFd) override {
+    if (gone_ || released_ || batch_.size() < BATCH_SIZE) return false;
     uint64_t now = coarseMs();
-    pollfd p{out_, POLLOUT, 0};
-    poll(&p, 1, untilMs > now ? static_cast<int>(untilMs - now) : 0);
-    flush();
+    pollfd p[2] = {{out_, POLLOUT, 0}, {alsoFd, POLLIN, 0}};
+    int ready = poll(p, alsoFd >= 0 ? 2 : 1, untilMs > now ? static_cast<int>(untilMs - now) : 0);
+    if ((ready > 0 && p[0].revents) || !blocked_) flush();
+    return ready > 0 && alsoFd >= 0 && p[1].revents;
   }
 
   void transmit(const uint8_t* bytes, int count) override {
@@ -131,11 +137,15 @@ class DescriptorLine : public SerialLine {
     while (!batch_.empty() && !gone_) {
       ssize_t n = write(out_, batch_.data(), batch_.size());
       if (n > 0) {
+        blocked_ = false;
         batch_.erase(0, static_cast<size_t>(n));
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        blocked_ = true;
+        return;
+      }
       peerGone();
     }
   }
@@ -195,6 +205,7 @@ class DescriptorLine : public SerialLine {
   bool released_ = false;
   bool descriptorRestored_ = false;
   bool readable_ = true;  // look at once
+  bool blocked_ = false;  // the last write would have blocked
   int inFlags_ = -1, outFlags_ = -1;
   termios savedTermios_{};
   bool termiosSaved_ = false;

@@ -123,6 +123,12 @@ class HostBackend : public PcBackend {
     return takeBreakRequest();
   }
   SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
+  // The keyboard is watched as in the idle wait, so that the sysop's keys
+  // are seen at once while output waits for a caller who reads slowly.
+  IDLE_PATH void awaitLineRoom(SerialLine& line, uint64_t untilMs) override {
+    bool watchKeys = hostConsoleActive() && !keysMayWait_;
+    if (line.awaitRoom(untilMs, watchKeys ? STDIN_FILENO : -1)) keysMayWait_ = true;
+  }
   IDLE_PATH bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
   bool runProgram(const char* path) override {
     decideConsole();

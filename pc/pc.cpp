@@ -13,6 +13,7 @@
 #include "pc/dos.h"
 #include "pc/fossil_driver.h"
 #include "pc/keyboard.h"
+#include "pc/serial_line.h"
 #include "pc/video.h"
 
 namespace {
@@ -175,6 +176,8 @@ uint32_t uartModelBase = NO_UART_MODEL;
 
 IDLE_PATH PcBackend& pcBackend() { return *backend; }
 
+void PcBackend::awaitLineRoom(SerialLine& line, uint64_t untilMs) { (void)line.awaitRoom(untilMs, -1); }
+
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
   cheapClock = backend->clockIsCheap();
@@ -243,7 +246,7 @@ IDLE_PATH uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
 IDLE_PATH uint64_t deviceWaitEndsMs() {
   if (!interruptFlag || (pic.inService & 1u)) return 0;
-  return nextTickDueMs();
+  return keyWaitEndsMs();
 }
 
 IDLE_PATH uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (cheapClock ? 1 : KEY_WAIT_TICKS)); }

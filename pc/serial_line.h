@@ -35,10 +35,14 @@ class SerialLine {
   virtual int transmitRoom() = 0;
   virtual void transmit(const uint8_t* bytes, int count) = 0;
   // The UART's driver is polling for its transmitter while the line takes
-  // nothing: sleep until the line can take more, but not past `untilMs` (the
-  // next tick, so that the machine's ticks keep their times). The default
-  // does not sleep.
-  virtual void awaitRoom(uint64_t untilMs) { (void)untilMs; }
+  // nothing: sleep until the line can take more, or `alsoFd` (-1 none, the
+  // sysop's keyboard) has input, but not past `untilMs`. True when `alsoFd`
+  // woke it. The default does not sleep.
+  virtual bool awaitRoom(uint64_t untilMs, int alsoFd) {
+    (void)untilMs;
+    (void)alsoFd;
+    return false;
+  }
   // Hands batched output on (idling, delays, giving the port back).
   virtual void flush() {}
   // CTS, DSR, RI, DCD as LINE_* bits.

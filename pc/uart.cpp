@@ -178,7 +178,7 @@ IDLE_PATH void UartModel::pumpOutPolled() {
   pumpOut();
   if (txCount_ == 0) return;
   uint64_t until = deviceWaitEndsMs();
-  line_->awaitRoom(until);
+  pcBackend().awaitLineRoom(*line_, until);
   if (until) clockReadDue();
   pumpOut();
 }

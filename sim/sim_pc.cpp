@@ -187,8 +187,8 @@ void SimPc::idle(uint64_t untilMs) {
     throw ScriptExhausted("simulated PC: the script has run out and the door is still waiting");
 }
 
-void SimPc::awaitRoom(uint64_t untilMs) {
-  if (!stalled_ || untilMs <= nowMs_) return;
+bool SimPc::awaitRoom(uint64_t untilMs, int) {
+  if (!stalled_ || untilMs <= nowMs_) return false;
   nowMs_ = untilMs;
   // What the caller types meanwhile arrives, as it would on the host.
   while (!timedBytes_.empty() && timedBytes_.front().atMs <= nowMs_) {
@@ -198,6 +198,7 @@ void SimPc::awaitRoom(uint64_t untilMs) {
   }
   if (nowMs_ > lastEventMs_ + idleLimitMs)
     throw ScriptExhausted("simulated PC: the caller's line stays stalled and the door is still waiting");
+  return false;
 }
 
 bool SimPc::takeBreak() {

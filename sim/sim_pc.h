@@ -111,7 +111,7 @@ class SimPc : public PcBackend, public SerialLine {
   int transmitRoom() override { return stalled_ ? 0 : 1 << 16; }
   // A stalled caller keeps a polling driver waiting as the host's line does:
   // until the next tick.
-  void awaitRoom(uint64_t untilMs) override;
+  bool awaitRoom(uint64_t untilMs, int alsoFd) override;
   void transmit(const uint8_t* bytes, int count) override;
   uint8_t modemLines() override;
   void setModemControl(bool dtr, bool rts) override;

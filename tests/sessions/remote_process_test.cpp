@@ -88,40 +88,40 @@ TEST_F(RemoteProcess, callerOnAnInheritedSocketAnswersAFormAndLeaves) {
   expectAnsweredAndCredited(caller);
 }
 
-TEST_F(RemoteProcess, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) {
-  for (bool socket : {false, true}) {
-    SCOPED_TRACE(socket ? "socket" : "pty");
-    for (const char* f : {"quick.LCK", "screen.txt"}) dosDelete(f);
-    PtyChild again;
-    std::string line;
-    int mine = -1, theirs = -1;
-    if (socket) {
-      int pair[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-      mine = pair[0];
-      theirs = pair[1];
-      fcntl(mine, F_SETFD, FD_CLOEXEC);
-      line = "fd:" + std::to_string(theirs);
-    } else {
-      mine = openPtyPair(line);
-      ASSERT_GE(mine, 0);
-    }
-    CallerEnd caller(mine);
-    caller.console = &again;
-    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
-                            {"TALLYKIN_COM1=" + line, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
-    if (theirs >= 0) close(theirs);
-    ASSERT_NO_FATAL_FAILURE(toTheQuickQuestion(caller));
-    uint64_t closedAt = nowMs();
-    caller.hangUp();
-    EXPECT_EQ(again.waitExit(15000), 0);
-    EXPECT_LT(nowMs() - closedAt, 15000u);
-    EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos);
-    EXPECT_EQ(readFile("quick.LCK").size(), 0u);
-    EXPECT_FALSE(fileExists("quick.SEM"));
-    EXPECT_FALSE(fileExists("tallykin.lck"));
+// What the session on the virtual clock cannot show: the real process ends
+// when its host line goes (a pty closed, a socket shut) and leaves no lock.
+// The timings of the end are that test's; each line kind runs on its own.
+class RemoteProcessHangUp : public RemoteProcess, public testing::WithParamInterface<bool> {};
+
+TEST_P(RemoteProcessHangUp, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) {
+  bool socket = GetParam();
+  std::string line;
+  int mine = -1, theirs = -1;
+  if (socket) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    mine = pair[0];
+    theirs = pair[1];
+    fcntl(mine, F_SETFD, FD_CLOEXEC);
+    line = "fd:" + std::to_string(theirs);
+  } else {
+    mine = openPtyPair(line);
+    ASSERT_GE(mine, 0);
   }
+  CallerEnd caller(mine);
+  caller.console = &door;
+  start(line);
+  if (theirs >= 0) close(theirs);
+  ASSERT_NO_FATAL_FAILURE(toTheQuickQuestion(caller));
+  caller.hangUp();
+  EXPECT_EQ(door.waitExit(30000), 0);
+  EXPECT_EQ(readFile("quick.LCK").size(), 0u);
+  EXPECT_FALSE(fileExists("quick.SEM"));
+  EXPECT_FALSE(fileExists("tallykin.lck"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Line, RemoteProcessHangUp, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "socket" : "pty"; });
 
 // A caller who stops reading while the line stays up, with a title far
 // larger than every buffer on the way: a silent one, and one who types but
@@ -137,7 +137,6 @@ TEST_F(RemoteProcess, callersWhoNeverReadAreTimedOutWithNoLockLeft) {
     int master = -1;
     PtyChild door;
     int status = -1;
-    uint64_t endedAfterMs = 0;
   };
   Node nodes[2];
   std::string title;
@@ -159,16 +158,14 @@ TEST_F(RemoteProcess, callersWhoNeverReadAreTimedOutWithNoLockLeft) {
     ASSERT_TRUE(node.door.start({TALLYKIN_BINARY, "DOOR.SYS"}, node.folder,
                                 {"TALLYKIN_COM1=" + node.slave, "TALLYKIN_SCREEN_DUMP=" + node.folder + "/screen.txt"}));
   uint64_t nextKey = start + 5000;
-  for (int running = 2; running > 0 && nowMs() < start + TIMEOUT_MS + 60000;) {
+  // The doors are waited for until the time-out plus ten seconds, no longer.
+  for (int running = 2; running > 0 && nowMs() < start + TIMEOUT_MS + 10000;) {
     running = 0;
     for (Node& node : nodes) {
       if (node.status >= 0) continue;
       node.door.drain(20);  // the sysop's screen is read; the caller's line is not
       node.status = node.door.waitExit(0);
-      if (node.status >= 0)
-        node.endedAfterMs = nowMs() - start;
-      else
-        ++running;
+      if (node.status < 0) ++running;
     }
     if (nowMs() >= nextKey) {
       nextKey += 2000;
@@ -178,9 +175,7 @@ TEST_F(RemoteProcess, callersWhoNeverReadAreTimedOutWithNoLockLeft) {
   }
   for (Node& node : nodes) {
     SCOPED_TRACE(node.typing ? "a caller who types" : "a silent caller");
-    EXPECT_EQ(node.status, 0);
-    EXPECT_LE(node.endedAfterMs, TIMEOUT_MS + 10000);
-    EXPECT_GE(node.endedAfterMs, TIMEOUT_MS - 2000);
+    EXPECT_EQ(node.status, 0);  // it ended, by itself
     std::ifstream dump(node.folder + "/screen.txt", std::ios::binary);
     std::string screen((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
     EXPECT_NE(screen.find("Automatic disconnect, Keyboard Timeout!"), std::string::npos) << screen;

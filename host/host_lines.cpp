@@ -132,6 +132,8 @@ class DescriptorLine : public SerialLine {
   // the time limit, the sysop's keys and a hang-up keep working. A slow
   // caller then costs a wake-up per chunk the kernel takes, not a retry
   // every millisecond.
+  bool outputHeld() override { return !batch_.empty() && !gone_ && !released_; }
+
   bool awaitRoom(uint64_t untilMs, int alsoFd) override {
     if (gone_ || released_ || batch_.size() < BATCH_SIZE) return false;
     uint64_t now = coarseMs();

@@ -45,6 +45,8 @@ class SerialLine {
   }
   // Hands batched output on (idling, delays, giving the port back).
   virtual void flush() {}
+  // Bytes taken that the host has not been handed yet (what flush() left).
+  virtual bool outputHeld() { return false; }
   // CTS, DSR, RI, DCD as LINE_* bits.
   virtual uint8_t modemLines() = 0;
   // The same, for a reader that looks often (the UART's MSR, several times a

@@ -187,4 +187,36 @@ TEST_F(RemoteProcess, callersWhoNeverReadAreTimedOutWithNoLockLeft) {
   }
 }
 
+// The sysop's shell (F5) with a caller on the line: the caller has the
+// notice before the program's first output, the sysop sees the door's screen
+// with the notice before the program's output follows it, and while the
+// program runs the line is still served, so a hang-up meanwhile is seen when
+// the shell ends and the session ends as a lost line.
+TEST_F(RemoteProcess, sysopShellTellsTheCallerFirstAndKeepsServingTheLine) {
+  const std::string shell = scratch + "/shell.sh";
+  std::ofstream(shell) << "#!/bin/sh\necho SHELL-MARKER\nsleep 3\n";
+  fs::permissions(shell, fs::perms::owner_all);
+  std::string slave;
+  int master = openPtyPair(slave);
+  ASSERT_GE(master, 0);
+  CallerEnd caller(master);
+  caller.console = &door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
+                         {"TALLYKIN_COM1=" + slave, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt", "COMSPEC=" + shell}));
+  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
+  caller.send("\r");
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  ASSERT_TRUE(door.waitFor("Your selection:", 5000));
+  door.send("\x1b[15~");  // F5
+  ASSERT_TRUE(door.waitFor("Sysop has exited to DOS, please standby ...", 5000)) << door.output();
+  ASSERT_TRUE(door.waitFor("SHELL-MARKER", 5000)) << door.output();
+  // The program has begun and sleeps: what the caller has by now came before it.
+  EXPECT_TRUE(caller.waitFor("Sysop has exited to DOS, please standby ...", 1)) << visible(caller.received(), 0);
+  caller.hangUp();
+  EXPECT_EQ(door.waitExit(30000), 0);
+  EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos) << readFile("screen.txt");
+  EXPECT_FALSE(fileExists("quick.SEM"));
+  EXPECT_FALSE(fileExists("tallykin.lck"));
+}
+
 }  // namespace

@@ -23,5 +23,7 @@ echo "== slow callers (a 64 KB title read at 4 KB/s and 40 KB/s on a pty and a T
 "$build/bench/slow_reader" "$build/tallykin" "$here/../demo" 5
 echo "== a telnet caller sending commands without reading the answers (peak RSS beside a normal session)"
 "$build/bench/telnet_storm_bench" "$build/tallykin" "$here/../demo" 200
+echo "== a 1 MB title over telnet on TCP beside the same over a socketpair (stalls of the line)"
+"$build/bench/telnet_title" "$build/tallykin" "$here/../demo" 24
 echo "== the serial driver alone (64 KB through sendString, the UART model and its interrupts)"
 "$build/bench/serial_bench" 50

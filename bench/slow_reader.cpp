@@ -4,14 +4,14 @@
 // handed over as fd:N (both ends' buffers made small, so that the line
 // pushes back as a remote caller's does).
 //
-// For each: the door's CPU from its start until the caller has the title's
+// Each figure is the median of its rounds. For each: the door's CPU from its start until the caller has the title's
 // prompt, less the same start with an empty picture, beside the fast
 // reader's; the door's read and write system calls and its wake-ups (each
 // one sleep in poll or epoll) per KB of the title, from /proc/PID/io and
 // /proc/PID/status. A door that retried every millisecond while the line
 // pushed back showed here as hundreds of calls per KB at 4 KB/s.
 //
-// Usage: slow_reader <tallykin> <demo directory> [fast rounds]
+// Usage: slow_reader <tallykin> <demo directory> [fast rounds] [slow rounds]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -154,12 +154,13 @@ Run medianRun(const std::vector<Run>& runs) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: slow_reader <tallykin> <demo directory> [fast rounds]\n");
+    std::fprintf(stderr, "usage: slow_reader <tallykin> <demo directory> [fast rounds] [slow rounds]\n");
     return 2;
   }
   std::string tallykin = fs::absolute(argv[1]).string();
   fs::path demo = fs::absolute(argv[2]);
   int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+  int slowRounds = argc > 4 ? std::atoi(argv[4]) : 3;
   fs::path base = fs::temp_directory_path() / ("tallykin-slow-reader-" + std::to_string(getpid()));
   std::string empty, big = ansiPicture(BIG);
   prepareDoorFolder(demo, base / "empty", "COM1:", &empty);
@@ -184,8 +185,12 @@ int main(int argc, char** argv) {
     };
     std::printf("%s, empty title: door CPU %.2f ms to the prompt (the floor taken off below)\n", kind, floor.cpuMs);
     report("fast reader", fast);
-    report("reader at 40 KB/s", titleRun(tallykin, base / "big", tcp, 40 * 1024));
-    report("reader at 4 KB/s", titleRun(tallykin, base / "big", tcp, 4 * 1024));
+    for (double rate : {40.0, 4.0}) {
+      std::vector<Run> runs;
+      for (int i = 0; i < slowRounds; ++i) runs.push_back(titleRun(tallykin, base / "big", tcp, rate * 1024));
+      std::string reader = "reader at " + std::to_string(static_cast<int>(rate)) + " KB/s";
+      report(reader.c_str(), medianRun(runs));
+    }
   }
   fs::remove_all(base);
   return 0;

@@ -186,6 +186,7 @@ TEST_F(BrowserCallers, visitorAnswersTheQuickPollFromThePage) {
   int fromBridge = 0;
   for (std::string url; urls >> url;) {
     const std::string host = "//127.0.0.1:" + std::to_string(bridgePort) + "/";
+    if (url.rfind("data:", 0) == 0) continue;  // written in the page itself
     EXPECT_TRUE(url.rfind("http:" + host, 0) == 0 || url.rfind("ws:" + host, 0) == 0) << url;
     ++fromBridge;
   }

@@ -15,6 +15,9 @@ PGO := build/pgo
 FUZZ_SECONDS ?= 20
 DEPENDENCIES := sh scripts/dependencies.sh
 PROGRAMS := tallykin tallykin-sysop
+# The web page (its terminal from the npm registry); left out, with a
+# warning, where npm or the font is missing.
+WEB := tallykin_web
 
 # The folders' settings; each folder is configured once, when it is made.
 # The plain optimized build links no program across files: that link alone
@@ -32,9 +35,9 @@ configure = [ -f $(1)/CMakeCache.txt ] || cmake -S . -B $(1) $(2)
 .PHONY: all demo test bench bench-build fuzz release install install-release uninstall clean
 
 all:
-	@$(DEPENDENCIES) door
+	@$(DEPENDENCIES) door --optional web
 	@$(call configure,$(BUILD),$(RELEASE_SETTINGS))
-	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 
 demo:
 	@$(DEPENDENCIES) door
@@ -43,7 +46,7 @@ demo:
 	sh demo/run-demo.sh $(BUILD)/tallykin build/demo
 
 test:
-	@$(DEPENDENCIES) door test
+	@$(DEPENDENCIES) door test web
 	@$(call configure,$(TESTS),$(TEST_SETTINGS))
 	@$(call configure,$(ASAN),$(ASAN_SETTINGS))
 	cmake --build $(TESTS) -j $(JOBS)
@@ -75,9 +78,9 @@ bench: bench-build
 # the programs are built again from what it counted, linked across files.
 # Every `make release` takes the counts afresh.
 release:
-	@$(DEPENDENCIES) door
+	@$(DEPENDENCIES) door --optional web
 	sh bench/train-profile.sh $(PGO) $(JOBS) $(PGO_SETTINGS)
-	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 
 # PREFIX is where the programs will live; DESTDIR, when set, is prepended to
 # every installed path (for packaging), as usual.
@@ -87,7 +90,7 @@ install: all
 
 install-release:
 	@[ -f $(PGO)/profiled ] || $(MAKE) release
-	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 	DESTDIR="$(DESTDIR)" cmake --install $(PGO) --prefix "$(PREFIX)"
 
 # Removes what `make install` (or install-release) put under the same PREFIX

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "pc/idle_path.h"
 
 VideoGrid videoGrid;
 
@@ -89,7 +88,7 @@ void lineFeedThroughVector() {
 }
 
 // Every function but the two calls of a printable byte of console output.
-[[gnu::noinline]] void otherVideoFunction(Regs& r) {
+[[gnu::noinline]] void cursorScrollReadWriteOrTeletype(Regs& r) {
   VideoGrid& g = videoGrid;
   switch (r.ah()) {
     case 0x03:
@@ -143,7 +142,7 @@ void biosVideoService(Regs& r) {
     g.dirty = true;
     return;
   }
-  otherVideoFunction(r);
+  cursorScrollReadWriteOrTeletype(r);
 }
 
 void resetVideo() {
@@ -151,7 +150,7 @@ void resetVideo() {
   videoGrid.clear(0x07);
 }
 
-IDLE_PATH void presentScreen() {
+void presentScreen() {
   if (!videoGrid.dirty) return;
   videoGrid.dirty = false;
   pcBackend().present(videoGrid);

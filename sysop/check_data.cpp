@@ -62,7 +62,7 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(form.fileName.c_str(), formBase);
   FormFiles files(formBase);
-  if (!dosNameExists(files.answers)) return;
+  if (!files.valid || !dosNameExists(files.answers)) return;
   LockFile lock(files.lock);
   if (lock.acquire(SYSOP_LOCK_TRIES) != 0) {
     findings.error(files.lock, 0, std::string("stays locked; ") + files.answers + " was not checked");
@@ -72,16 +72,23 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
   size_t slash = answersName.rfind('/');
   if (slash != std::string::npos) answersName = answersName.substr(slash + 1);
   DosFile file;
-  if (!file.open(files.answers, DosAccess::Read)) {
+  if (!file.open(files.answers, DosAccess::Read, DosShare::NodeLocked)) {
     findings.error(answersName, 0, "cannot be read; callers cannot answer " + form.fileName);
     return;
   }
   int64_t size = file.size();
   int64_t records = 0;
   int shown = 0, more = 0;
+  std::map<std::string, int64_t> seen;  // caller -> the first record's number
+  int64_t dupShown = 0;
   BlockReader reader(file);
   while (const uint8_t* bytes = reader.next(ANSWER_RECORD_SIZE)) {
     ++records;
+    auto [first, fresh] = seen.emplace(nameOf(bytes, ANSWER_NAME_SIZE - 1), records);
+    if (!fresh && dupShown++ < RECORD_FINDINGS_MAX)
+      findings.record(answersName, records, Severity::Warning,
+                      first->first + " has a second record (the first is record " + number(first->second) +
+                          "); results count the latest only");
     Severity severity;
     std::string fault = recordFault(bytes, form, severity);
     if (fault.empty()) continue;
@@ -93,6 +100,8 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
     findings.record(answersName, records, severity, nameOf(bytes, ANSWER_NAME_SIZE - 1) + ": " + fault);
   }
   if (more) findings.warn(answersName, 0, number(more) + " more records with faults like those above");
+  if (dupShown > RECORD_FINDINGS_MAX)
+    findings.warn(answersName, 0, number(dupShown - RECORD_FINDINGS_MAX) + " more second records of callers");
   if (size >= 0 && size % ANSWER_RECORD_SIZE != 0)
     findings.record(answersName, records + 1, Severity::Error,
                     "torn: the file ends " + number(size % ANSWER_RECORD_SIZE) +
@@ -114,8 +123,13 @@ void checkUserDays(Findings& findings) {
     findings.error("tallykin.lck", 0, "stays locked; tallykin.dat was not checked");
     return;
   }
+  if (dbJournalPending("", NAME)) {
+    findings.warn(std::string(NAME) + ".jnl", 0,
+                  "holds a change a stopped node left unfinished; the next session undoes it, then check again");
+    return;
+  }
   IndexedRecordFile db("", NAME);
-  int16_t rc = db.open();
+  int16_t rc = db.openReadOnly();
   if (rc != 0) {
     findings.error(NAME, 0,
                    std::string("the record-file library refuses it: ") + dbErrorText(static_cast<int16_t>(-rc - 1000)) +
@@ -125,7 +139,16 @@ void checkUserDays(Findings& findings) {
   uint8_t bytes[USER_DAY_RECORD_SIZE];
   std::map<std::string, int64_t> seen;
   int64_t records = 0;
+  // The walk goes no further than the records the header counts: an index
+  // that leads back into itself is damage, not a file without end.
+  const int64_t counted = db.handle ? static_cast<int64_t>(db.handle->info.recordCount) : 0;
   for (rc = db.first(bytes); rc == 0; rc = db.next(bytes)) {
+    if (records == counted) {
+      findings.record(NAME, records + 1, Severity::Error,
+                      "the index leads to more records than the " + number(counted) +
+                          " the header counts (it loops back or is damaged); the walk stops here");
+      break;
+    }
     ++records;
     UserDayRecord r = decodeUserDay(bytes);
     std::string name = r.userName;
@@ -138,7 +161,9 @@ void checkUserDays(Findings& findings) {
                                                             number(at->second) + ")");
   }
   int16_t code = static_cast<int16_t>(-rc - 1000);
-  if (code != DB_END_OF_FILE)
+  if (rc == 0) {
+    // stopped above
+  } else if (code != DB_END_OF_FILE)
     findings.record(NAME, records + 1, Severity::Error,
                     std::string("the walk stops: ") + dbErrorText(code) + "; the records past here are lost to the door");
   db.close();

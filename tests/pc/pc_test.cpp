@@ -17,6 +17,7 @@
 #include "pc/files.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
+#include "pc/uart_registers.h"
 #include "pc/video.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
@@ -44,6 +45,22 @@ TEST_F(Platform, tickComesEighteenTimesASecondOnTheVirtualClock) {
   EXPECT_EQ(biosTickCount() - before, 18u);  // 18.2 Hz
   delayMs(10000);
   EXPECT_EQ(biosTickCount() - before, 200u);
+}
+
+// A stall (a suspended process) is followed by 32 ticks at most, taken at
+// the next point, and the ticks after it keep their times.
+TEST_F(Platform, aLongStallCatchesUpThirtyTwoTicksAtMost) {
+  constexpr uint8_t UNUSED_VECTOR = 0x60;
+  Regs r;
+  delayMs(100);
+  uint32_t before = biosTickCount();
+  pc->advanceMs(10000);  // 182 ticks fall due with no point meanwhile
+  int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(biosTickCount() - before, MAX_TICKS_CAUGHT_UP);
+  before = biosTickCount();
+  delayMs(1000);  // 18.2 ticks a second from here on, whatever the phase
+  EXPECT_GE(biosTickCount() - before, 18u);
+  EXPECT_LE(biosTickCount() - before, 19u);
 }
 
 TEST_F(Platform, handlerWithoutEoiBlocksFurtherTicks) {
@@ -91,12 +108,12 @@ TEST_F(Platform, costlyClockIsReadOncePerIntervalAndAfterEveryWait) {
   constexpr uint8_t UNUSED_VECTOR = 0x60;
   Regs r;
   clock.reads = 0;
-  for (uint32_t i = 0; i < 100 * POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  for (uint32_t i = 0; i < 100 * POINTS_PER_SERVICE; ++i) int86(UNUSED_VECTOR, r);
   EXPECT_LE(clock.reads, 101u);
   EXPECT_EQ(ticksSeen, 0);
 
   clock.advanceMs(60);
-  for (uint32_t i = 0; i < POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  for (uint32_t i = 0; i < POINTS_PER_SERVICE; ++i) int86(UNUSED_VECTOR, r);
   EXPECT_EQ(ticksSeen, 1);
 
   clock.advanceMs(60);
@@ -134,7 +151,7 @@ TEST_F(Platform, betweenHostClockReadsRequestsAndCliStillActAtOnce) {
 
   clock.reads = 0;
   clock.advanceMs(60);
-  for (uint32_t i = 0; i < POINTS_PER_CLOCK_READ / 2; ++i) {
+  for (uint32_t i = 0; i < POINTS_PER_SERVICE / 2; ++i) {
     disableInterrupts();
     enableInterrupts();
     int86(UNUSED_VECTOR, r);
@@ -173,7 +190,7 @@ TEST_F(Platform, aDriverPollingLsrOrMsrSeesTheTransmitterFinishOnAHostClock) {
     outb(0x3F8 + UART_FCR, 0x01);
     outb(0x3F8 + UART_MCR, 0x0B);
     deliveryPointAfterWait();  // the devices were serviced: the next service is far off
-    for (char c : std::string("abc")) outb(0x3F8 + UART_DATA, static_cast<uint8_t>(c));
+    for (char c : std::string("abc")) outb(0x3F8 + UART_THR, static_cast<uint8_t>(c));
     for (auto [kind, reg] : k.accesses) {
       if (kind == 'r')
         inb(static_cast<uint16_t>(0x3F8 + reg));
@@ -182,6 +199,29 @@ TEST_F(Platform, aDriverPollingLsrOrMsrSeesTheTransmitterFinishOnAHostClock) {
     }
     std::string sent = line.takeCallerBytes();
     EXPECT_EQ(sent.substr(0, 3), k.drained ? "abc" : "");
+  }
+}
+
+// A receive error the line reports shows in LSR until LSR is read, and its
+// cause comes before received data in IIR.
+TEST_F(Platform, lineErrorsShowInLsrOnceAndComeFirstInIir) {
+  for (uint8_t error : {LSR_OE, LSR_PE, LSR_FE, LSR_BI}) {
+    SCOPED_TRACE(static_cast<int>(error));
+    fitUart(0x3F8, 4, 1);
+    outb(0x3F8 + UART_IER, IER_ALL);
+    pc->lineErrors(error);
+    pc->callerTypes("x");
+    delayMs(10);
+    EXPECT_EQ(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RLS);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & (LSR_ERRORS | LSR_DR), error | LSR_DR);
+    EXPECT_EQ(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RDA);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & LSR_ERRORS, 0);
+    EXPECT_EQ(inb(0x3F8 + UART_RBR), 'x');
+    outb(0x3F8 + UART_IER, IER_ERBFI | IER_EDSSI);  // without ELSI an error raises nothing
+    pc->lineErrors(error);
+    delayMs(10);
+    EXPECT_NE(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RLS);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & LSR_ERRORS, error);
   }
 }
 
@@ -283,6 +323,41 @@ TEST_F(Platform, denyAllIsSeenByAnotherProcessAsARecordLock) {
   a.close();
   DosFile b;
   EXPECT_TRUE(b.open("SHARED.SYS", DosAccess::ReadWrite, DosShare::DenyAll));  // released with the file
+}
+
+// A node-locked file on a shared folder holds a whole-file lock of the fcntl
+// family while open (the request that makes a network client revalidate),
+// and its close forces what was written to the server, while a read-only
+// open forces nothing. On a local disk it is plain "deny none".
+TEST_F(Platform, nodeLockedFilesHandOverOnASharedFolderOnly) {
+  DosFile made;
+  ASSERT_TRUE(made.create("DATA.LCK", DosNames::AnyCase, DosShare::NodeLocked));
+  ASSERT_TRUE(made.close());
+  EXPECT_EQ(sharedFolderSeam.revalidated + sharedFolderSeam.forced, 0u) << "a local folder needs no hand-over";
+  DosFile local, other;
+  ASSERT_TRUE(local.open("DATA.LCK", DosAccess::ReadWrite, DosShare::NodeLocked));
+  EXPECT_TRUE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll));
+  other.close();
+  local.close();
+
+  sharedFolderSeam.everyFolderShared = true;
+  EXPECT_TRUE(dosIsSharedFolder("DATA.LCK"));
+  DosFile writer;
+  ASSERT_TRUE(writer.open("data.lck", DosAccess::ReadWrite, DosShare::NodeLocked));
+  EXPECT_FALSE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll)) << "no lock held";
+  ASSERT_EQ(writer.writeAt(0, "record", 6), 6);
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(sharedFolderSeam.forced, 1u);
+  EXPECT_TRUE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll)) << "the lock outlived the file";
+  other.close();
+
+  DosFile reader;
+  ASSERT_TRUE(reader.open("DATA.LCK", DosAccess::Read, DosShare::NodeLocked));
+  char back[6];
+  EXPECT_EQ(reader.readAt(0, back, 6), 6);
+  ASSERT_TRUE(reader.close());
+  EXPECT_EQ(sharedFolderSeam.forced, 1u) << "a read forced data";
+  EXPECT_EQ(sharedFolderSeam.revalidated, 2u);
 }
 
 TEST_F(Platform, textStreamsDropCrAndEndAtCtrlZ) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "door/caller_info.h"
@@ -53,6 +54,21 @@ TEST_F(Serial, bytesTravelBothWaysOnEitherUart) {
     pc->callerTypes(std::string("hi\x00\xE9\xFF", 5) + "there");
     delayMs(10);
     EXPECT_EQ(drainReceived(), std::string("hi\x00\xE9\xFF", 5) + "there");
+  }
+}
+
+// A serial device's receive errors come to the handler as the line-status
+// interrupt, which reads them away (the door ignores them); the bytes around
+// them still arrive, and nothing stays pending.
+TEST_F(Serial, lineErrorsAreReadAwayAndTheBytesStillArrive) {
+  for (uint8_t error : {LSR_OE, LSR_PE, LSR_FE, LSR_BI}) {
+    SCOPED_TRACE(static_cast<int>(error));
+    pc->lineErrors(error);
+    pc->callerTypes("ok");
+    delayMs(10);
+    EXPECT_EQ(drainReceived(), "ok");
+    EXPECT_EQ(inb(serialPort.baseAddress, UART_LSR) & LSR_ERRORS, 0);
+    EXPECT_TRUE(inb(serialPort.baseAddress, UART_IIR) & IIR_NO_INT);
   }
 }
 
@@ -172,11 +188,17 @@ TEST_F(Serial, drainPollsTakeATickEachEvenFromAKeyLoopOnAHostClock) {
     return pc->nowMs() - start;
   };
   uint64_t alone = drainMs();
-  uint64_t fromKeyLoop;
-  {
-    KeyWaitScope prompt(KeyWait::Long);
-    fromKeyLoop = drainMs();
-  }
+  // The same drain reached from inside a key loop (a prompt's turn check).
+  static std::function<uint64_t()> drainFromPrompt;
+  static uint64_t fromKeyLoop;
+  drainFromPrompt = drainMs;
+  fromKeyLoop = 0;
+  setInputHooks(InputHooks{.turnCheck = [] {
+    setInputHooks(InputHooks{});
+    fromKeyLoop = drainFromPrompt();
+  }});
+  pc->keyAt(pc->nowMs() + 2 * alone + 1000, 'x');  // after the drain, whose polls would take it
+  EXPECT_EQ(waitAnyKey(), 'x');
   EXPECT_EQ(pc->takeCallerBytes(), "ATH1\rATH1\r");
   EXPECT_EQ(fromKeyLoop, alone);
   EXPECT_LT(alone, 2000u);  // a few ticks a byte

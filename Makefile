@@ -76,9 +76,10 @@ bench: bench-build
 
 # The profiled build: an instrumented door runs bench/profile_workload, and
 # the programs are built again from what it counted, linked across files.
-# Every `make release` takes the counts afresh.
+# Every `make release` starts from an empty folder and takes the counts afresh.
 release:
 	@$(DEPENDENCIES) door --optional web
+	rm -rf $(PGO)
 	sh bench/train-profile.sh $(PGO) $(JOBS) $(PGO_SETTINGS)
 	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 

@@ -4,22 +4,28 @@
 // The door has one thread. "Interrupts" (the timer tick, a device IRQ,
 // Ctrl-Break) are delivered synchronously, at delivery points: every inb and
 // outb, every int86 service call, every delay, the BIOS keyboard status
-// call, and sti (what fell due while interrupts were off comes now).
+// call, and sti (what fell due while interrupts were off comes now). A write
+// to the UART that cannot raise its interrupt (THR data, IER 0, MCR
+// unchanged) is no point: it only shortens the driver's per-byte chain of
+// countdown writes, and what is due comes at its next access.
 //
-// One countdown, pointsLeft, decides what a point does:
+// At a point with interrupts on, the CPU looks at the 8259's output (INTR:
+// a request it would pass now) and one countdown, pointsLeft, says when the
+// devices and the clock are next looked at:
 //
 //   a point --interrupts off------------------------------> nothing taken
 //      |                         (virtual clock: the devices' output moves on)
-//      | on: --pointsLeft > 0 ----------------------------> nothing taken
-//      v 0 or less: N points have passed, an IRQ was raised
-//      |            or unmasked, or a wait has just ended
+//      | on: --pointsLeft; still above 0:
+//      |       INTR up ------------------------------------> requested IRQs taken
+//      |       INTR down ----------------------------------> nothing taken
+//      v 0: N points have passed, or a wait has just ended
 //   the full point:
 //      devices serviced (their lines looked at, their IRQs raised)
 //      clock read, the ticks due raised as IRQ 0 (at most 32 caught up)
 //      requested IRQs taken, highest priority first, each handler to its iret
 //      a pending Ctrl-Break taken
-//      pointsLeft := N (POINTS_PER_SERVICE), or 0 while an IRQ may be taken
-//      now, and always 0 on the virtual clock, where every point is full
+//      pointsLeft := N (POINTS_PER_SERVICE); always 0 on the virtual clock,
+//      where every point is a full one
 //
 // So a requested IRQ is taken at the next point with interrupts on, a tick at
 // most N points late on a host clock (microseconds of work), and the tests'
@@ -208,6 +214,7 @@ void resetPc();
 namespace pc_detail {
 extern bool interruptFlag;
 extern int32_t pointsLeft;
+extern bool intr;  // the 8259 has a request that may be taken now
 // The backend's clock is cheap (virtual): every point is a full one.
 extern bool virtualClock;
 extern InterruptHandler vectors[256];
@@ -216,7 +223,7 @@ void fullPoint();
 
 [[gnu::always_inline]] inline void deliveryPoint() {
   if (pc_detail::interruptFlag) {
-    if (--pc_detail::pointsLeft > 0) return;
+    if (--pc_detail::pointsLeft > 0 && !pc_detail::intr) return;
   } else if (!pc_detail::virtualClock) {
     return;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/files.h"
+#include "poll/lock_file.h"
 
 namespace {
 
@@ -57,6 +58,19 @@ int runLocks(int64_t clearOlderThan, std::FILE* out) {
   for (const Lock& lock : locks) {
     int64_t age = ageOf(lock.facts, now);
     std::fprintf(out, "%-24s %8lld s old, guards %s", lock.name.c_str(), static_cast<long long>(age), lock.guards.c_str());
+    // The maker, where the lock says (older doors wrote "X" alone); one of
+    // this host that no longer runs left it behind, whatever its age.
+    LockMaker maker;
+    if (readLockMaker(lock.name.c_str(), maker) && maker.known) {
+      std::fprintf(out, ", made by process %lld on %s", static_cast<long long>(maker.pid), maker.host.c_str());
+      if (lockMakerGone(maker)) {
+        if (removeDeadLock(lock.name.c_str(), maker))
+          std::fputs(": removed, its maker no longer runs\n", out);
+        else
+          std::fputs(": its maker no longer runs, but it was taken afresh meanwhile: kept\n", out);
+        continue;
+      }
+    }
     if (clearOlderThan < 0 || age <= clearOlderThan) {
       std::fputs(clearOlderThan < 0 ? "\n" : ": kept\n", out);
       continue;

@@ -202,39 +202,36 @@ void pc_detail::outbPicOrLaterCard(uint16_t port, uint8_t value) {
   }
 }
 
-// The driver reaches its card several times per byte of output: the
-// optimized build, linking across files, puts these in at its call sites
-// (left to its own judgement it would not: a third more instructions per
-// byte on a title picture). Compiled file by file they are ordinary calls,
-// which the compiler warns of.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] uint8_t inb(uint16_t port) {
+uint8_t inb(uint16_t port) {
   deliveryPoint();
   return pc_detail::decodeIn(port);
 }
 
-[[gnu::always_inline]] void outb(uint16_t port, uint8_t value) {
+void outb(uint16_t port, uint8_t value) {
   pc_detail::decodeOut(port, value);
   deliveryPoint();
 }
 
-[[gnu::always_inline]] uint8_t inb(uint16_t base, uint16_t offset) {
-  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
-  deliveryPoint();
-  return uartModel.read(offset);
-}
+template <uint16_t Offset> uint8_t pc_detail::uartRegisterIn() { return uartModel.read(Offset); }
 
-[[gnu::always_inline]] void outb(uint16_t base, uint16_t offset, uint8_t value) {
-  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
-    outb(static_cast<uint16_t>(base + offset), value);
-    return;
-  }
-  // A write that cannot have raised an interrupt is no point: what is due is
-  // taken at the next access, a few instructions on.
-  if (uartModel.write(offset, value)) deliveryPoint();
-}
-#pragma GCC diagnostic pop
+template <uint16_t Offset> bool pc_detail::uartRegisterOut(uint8_t value) { return uartModel.write(Offset, value); }
+
+template uint8_t pc_detail::uartRegisterIn<0>();
+template uint8_t pc_detail::uartRegisterIn<1>();
+template uint8_t pc_detail::uartRegisterIn<2>();
+template uint8_t pc_detail::uartRegisterIn<3>();
+template uint8_t pc_detail::uartRegisterIn<4>();
+template uint8_t pc_detail::uartRegisterIn<5>();
+template uint8_t pc_detail::uartRegisterIn<6>();
+template uint8_t pc_detail::uartRegisterIn<7>();
+template bool pc_detail::uartRegisterOut<0>(uint8_t);
+template bool pc_detail::uartRegisterOut<1>(uint8_t);
+template bool pc_detail::uartRegisterOut<2>(uint8_t);
+template bool pc_detail::uartRegisterOut<3>(uint8_t);
+template bool pc_detail::uartRegisterOut<4>(uint8_t);
+template bool pc_detail::uartRegisterOut<5>(uint8_t);
+template bool pc_detail::uartRegisterOut<6>(uint8_t);
+template bool pc_detail::uartRegisterOut<7>(uint8_t);
 
 void attachUartCard(uint16_t base, IoDevice* card) {
   detachIoDevice(card);

@@ -104,10 +104,10 @@ TEST_F(MainMenu, menuUsesTheIntroColourAndInformationWhite) {
   settings.colors[static_cast<int>(ColorRole::Intro)] = 9;
   pc->typeKeys("x");
   mainMenu();
-  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J") + COLOUR_SEQUENCES[9], 0), 0u);
+  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J\x1b[H") + COLOUR_SEQUENCES[9], 0), 0u);
   pc->typeKeys("\r");
   showInformation();
-  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J") + COLOUR_SEQUENCES[15], 0), 0u);
+  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J\x1b[H") + COLOUR_SEQUENCES[15], 0), 0u);
 }
 
 TEST_F(MainMenu, informationStatesTheFactsInTwoIndentedParagraphs) {

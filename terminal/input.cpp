@@ -6,6 +6,7 @@
 #include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
+#include "terminal/caller_keys.h"
 #include "terminal/output.h"
 #include "pc/keyboard.h"
 #include "terminal/serial.h"
@@ -18,6 +19,8 @@ const char ENTER_PROMPT[] = " Press (Enter) to continue: ";
 constexpr uint8_t NUL_KEY_HOLD = 0x0E;
 constexpr uint16_t ENTER = 13;
 constexpr uint16_t BACKSPACE = 8;
+// What most terminals send for their Backspace key.
+constexpr uint16_t DELETE = 127;
 
 StatusRedrawHook statusRedrawHook = nullptr;
 HotKeyHook hotKeyHook = nullptr;
@@ -40,7 +43,13 @@ IDLE_PATH int localKeyPoll() {
   extendedPending = 0;
   Regs r;
   r.ax = 0x0100;
-  int86(VEC_KEYBOARD, r);
+  if (callerKeyHeld()) {
+    // A key sequence's rest is due within ticks: do not sleep past the next.
+    KeyWaitScope tick(KeyWait::Tick);
+    int86(VEC_KEYBOARD, r);
+  } else {
+    int86(VEC_KEYBOARD, r);
+  }
   if (r.carry) {
     lastLocalKey = 0;
     return 0;
@@ -69,11 +78,12 @@ IDLE_PATH int localKeyPoll() {
 uint16_t pollLocalKey() { return localKeyPoll() ? lastLocalKey : 0; }
 
 IDLE_PATH uint16_t pollRemoteKey() {
-  if (!callerByteWaiting()) return 0;
+  if (!callerByteWaiting() && !callerKeyHeld()) return 0;
   keySource = 2;
   uint8_t byte;
-  // A UTF-8 caller's character may still be on its way: no key yet.
-  if (!receiveCallerChar(byte)) return 0;
+  // A UTF-8 caller's character, or the rest of a terminal's key sequence,
+  // may still be on its way: no key yet.
+  if (!takeCallerKey(byte)) return 0;
   if (!remoteNulPending) {
     if (byte == 0) {
       remoteNulPending = 1;
@@ -137,7 +147,7 @@ IDLE_PATH void readLine(char* buffer, int16_t max) {
     }
     if (k == ENTER) break;
     if (k == 0) continue;
-    if (k == BACKSPACE) {
+    if (k == BACKSPACE || k == DELETE) {
       if (count > 0) {
         eraseChars(1);
         buffer[--count] = '\0';
@@ -170,6 +180,7 @@ void resetInput() {
   keySource = lastLocalKey = 0;
   extendedPending = remoteNulPending = 0;
   std::strcpy(lineBuffer, NAME_PROMPT);
+  resetCallerKeys();
   turnCheck = nullptr;
   statusRedrawHook = nullptr;
   hotKeyHook = nullptr;

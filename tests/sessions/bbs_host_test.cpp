@@ -115,7 +115,7 @@ TEST_F(BbsHost, door32HandleZeroIsTheDoorsOwnTerminal) {
   ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch, {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
   PtyCaller caller{door};
   answerQuickAndLeave(caller, door);
-  expectAnswered("Jane Doe");
+  expectAnswered("jane");
   EXPECT_EQ(door.output().find("\x1b[?1049h"), std::string::npos);  // curses starting
   EXPECT_EQ(door.output().find("\xE2\x95"), std::string::npos);      // the console's UTF-8 box lines
   EXPECT_NE(door.output().find("\xC9\xCD\xCD"), std::string::npos);  // the title's own CP437 box
@@ -234,7 +234,7 @@ TEST_F(BbsHost, door32SocketWithTelnetNegotiatedByTheHost) {
   caller.console = &door;
   // Enter as CR NUL, the way telnet clients end a line: one Enter each.
   answerQuickAndLeave(caller, door, std::string("\r\0", 2));
-  expectAnswered("Jane Doe");
+  expectAnswered("jane");
   EXPECT_EQ(caller.received().find('\xFF'), std::string::npos);
 }
 

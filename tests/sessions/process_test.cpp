@@ -94,6 +94,17 @@ TEST_F(Process, startFailuresAreNamedOnStandardError) {
     }
     EXPECT_EQ(readFile("out.txt"), "");
   }
+  // A FOSSIL port whose line cannot be opened: the line is named once, then
+  // the option that needed it.
+  writeFile("DOOR.SYS", "COM2:\r\n2400\r\n");
+  std::string command = std::string("TALLYKIN_COM2=nowhere/com2 '") + TALLYKIN_BINARY +
+                        "' DOOR.SYS PORT:F:2 </dev/null >out.txt 2>err.txt";
+  int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 8);
+  EXPECT_EQ(readFile("err.txt"),
+            "tallykin: COM2: nowhere/com2: No such file or directory\n"
+            "tallykin: PORT:F:2: no FOSSIL driver for this port\n");
 }
 
 }  // namespace

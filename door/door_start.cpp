@@ -9,6 +9,7 @@
 #include "door/hot_keys.h"
 #include "door/session_clock.h"
 #include "door/status_line.h"
+#include "terminal/ansi_probe.h"
 #include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -68,6 +69,7 @@ namespace {
 
 const char LINE_PREFIX[] = "LINE:";
 constexpr size_t LINE_PREFIX_LENGTH = sizeof LINE_PREFIX - 1;
+const char ANSI_PREFIX[] = "ANSI:";
 
 // True when `word` begins with `prefix` (upper case) without regard to case.
 bool hasPrefix(const char* word, const char* prefix) {
@@ -85,6 +87,12 @@ const char* lineValue(const char* lineWord) {
   const char* value = lineWord + LINE_PREFIX_LENGTH;
   if (std::strncmp(value, "telnet-host:", 12) == 0) return nullptr;
   return lineChoiceValid(value) ? value : nullptr;
+}
+
+// ANSI:DETECT, in any case; false for any other ANSI: word.
+bool ansiWordValid(const char* ansiWord) {
+  return hasPrefix(ansiWord, ANSI_PREFIX) && hasPrefix(ansiWord + sizeof ANSI_PREFIX - 1, "DETECT") &&
+         ansiWord[sizeof ANSI_PREFIX - 1 + 6] == '\0';
 }
 
 // The caller's line from the LINE: word or DOOR32.SYS's comm type; 0, 1 or 7.
@@ -128,6 +136,8 @@ HostWords sortHostWords(const char* const words[], int count) {
     if (!w || isCharsetWord(w)) continue;
     if (hasPrefix(w, LINE_PREFIX)) {
       if (!sorted.line) sorted.line = w;
+    } else if (hasPrefix(w, ANSI_PREFIX)) {
+      if (!sorted.ansi) sorted.ansi = w;
     } else if (!sorted.port) {
       sorted.port = w;
     }
@@ -135,7 +145,8 @@ HostWords sortHostWords(const char* const words[], int count) {
   return sorted;
 }
 
-std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord) {
+std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord,
+                             const char* ansiWord) {
   std::string file = dropPath ? dropPath : "";
   std::string opt = option ? option : "";
   switch (result) {
@@ -158,6 +169,7 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
         return std::string(lineWord) +
                ": malformed line option (LINE:stdio, LINE:fd:<n>, LINE:telnet:<n>, LINE:telnet:stdio or "
                "LINE:<device path>)";
+      if (ansiWord && !ansiWordValid(ansiWord)) return std::string(ansiWord) + ": unknown ANSI option (ANSI:DETECT)";
       if (!option) return "";  // the CHARSET word, which said so itself
       return opt + ": malformed port option (PORT:<hex address>:<irq> or PORT:F:<n>)";
     case DOOR_NO_FOSSIL:
@@ -169,9 +181,10 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
   }
 }
 
-int doorStart(const char* dropPath, const char* option, const char* lineWord) {
+int doorStart(const char* dropPath, const char* option, const char* lineWord, const char* ansiWord) {
   setLocalColour(7);
   installSysopHooks();
+  if (ansiWord && !ansiWordValid(ansiWord)) return DOOR_BAD_PORT;
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
 
   int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(dropPath) : readTextDropFile(dropPath);
@@ -191,6 +204,14 @@ int doorStart(const char* dropPath, const char* option, const char* lineWord) {
 
   clockStart();
   openPort(callerInfo.comPort);
+  // Colour and screen control as the caller's terminal answers, whatever
+  // the drop file said, and UTF-8 for a UTF-8 terminal unless the sysop
+  // named the charset; a local session keeps the drop file's word.
+  if (ansiWord && !callerTerminal.localMode) {
+    const CallerTerminalAnswer answer = askCallerTerminal();
+    callerTerminal.ansi = callerTerminal.ansiControl = answer.ansi;
+    if (answer.utf8 && !callerCharsetNamed) callerCharset = CallerCharset::Utf8;
+  }
 
   if (callerInfo.dropKind == DropFileKind::GenericSys) {
     newLine();

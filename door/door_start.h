@@ -28,15 +28,26 @@
 // of line 2 with telnet already negotiated by the BBS (1 when it is not an
 // open descriptor, `dropFileProblem` naming it). Every other kind goes by its
 // port as the host maps COM ports.
-int doorStart(const char* dropPath, const char* option, const char* lineWord = nullptr);
+//
+// `ansiWord` is the ANSI:DETECT word (any case; another ANSI: word is 7) or
+// nullptr: for a remote caller the door then asks the caller's terminal
+// (terminal/ansi_probe.h) right after the line is set up and gives colour
+// and screen control by its answer, whatever the drop file says; a terminal
+// found to be UTF-8 gets the UTF-8 charset unless a CHARSET: word or
+// TALLYKIN_CHARSET named one.
+int doorStart(const char* dropPath, const char* option, const char* lineWord = nullptr,
+              const char* ansiWord = nullptr);
 
-// The words after the drop file, at most two and in any order: the port
-// option, the LINE: word and the CHARSET: word (read by the terminal layer,
-// passed over here). A word that is neither LINE: nor CHARSET: is the port
-// option, so it keeps its meaning and its errors.
+// The words after the drop file, at most HOST_WORDS_MAX and in any order:
+// the port option, the LINE: word, the ANSI: word and the CHARSET: word
+// (read by the terminal layer, passed over here). A word that is none of
+// LINE:, ANSI: and CHARSET: is the port option, so it keeps its meaning and
+// its errors.
+constexpr int HOST_WORDS_MAX = 3;
 struct HostWords {
   const char* port = nullptr;
   const char* line = nullptr;
+  const char* ansi = nullptr;
 };
 HostWords sortHostWords(const char* const words[], int count);
 
@@ -51,7 +62,8 @@ bool chooseLineWord(const char* lineWord);
 // the file again to tell a missing file from one that cannot be opened.
 // Empty for a 7 that no port option or LINE: word caused (a CHARSET: word
 // reports itself).
-std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord = nullptr);
+std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord = nullptr,
+                             const char* ansiWord = nullptr);
 
 // Kind recognition alone, by the drop file's name, before anything is read:
 // sets dropKind and, for DORINFOx.DEF, the node number; false for a name of

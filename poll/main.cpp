@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::fputs(doorUsage(), stderr);
     return 0;
   }
-  const HostWords words = sortHostWords(argv + 2, argc - 2 < 2 ? argc - 2 : 2);
+  const HostWords words = sortHostWords(argv + 2, argc - 2 < HOST_WORDS_MAX ? argc - 2 : HOST_WORDS_MAX);
   chooseLineWord(words.line);
   int rc;
   {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   }
   // Written once the sysop's terminal is given back, so the line stays seen.
   if (rc != 0) {
-    const std::string text = startFailureText(rc, argv[1], words.port, words.line);
+    const std::string text = startFailureText(rc, argv[1], words.port, words.line, words.ansi);
     if (!text.empty()) std::fprintf(stderr, "tallykin: %s\n", text.c_str());
   }
   return rc;

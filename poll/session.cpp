@@ -158,11 +158,11 @@ int tallykinMain(int argc, char** argv) {
   // The host words come in the two places after the drop file, in either
   // order: the charset is the terminal layer's, the port option and the
   // line the door start-up's.
-  int words = argc - 2 < 2 ? argc - 2 : 2;
+  int words = argc - 2 < HOST_WORDS_MAX ? argc - 2 : HOST_WORDS_MAX;
   int rc = selectCallerCharset(argv + 2, words, std::getenv("TALLYKIN_CHARSET"));
   if (rc != 0) return rc;
   const HostWords host = sortHostWords(argv + 2, words);
-  rc = doorStart(argv[1], host.port, host.line);
+  rc = doorStart(argv[1], host.port, host.line, host.ansi);
   if (rc != 0) {
     sessionOpen = 0;
     return rc;

@@ -7,6 +7,7 @@
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "door/door_words.h"
 #include "door/minutes.h"
 #include "door/status_line.h"
 #include "poll/answer_files.h"
@@ -78,6 +79,14 @@ void answerPath(const char* formName) {
   // saveAnswers) earns nothing.
   int saved = saveAnswers(formBase, callerInfo.userName, answers);
   if (saved == -3) fileErrorStop = -1;
+  if (saved == -1) {
+    // The same caller answered on another node meanwhile.
+    terminal.newLine();
+    terminal.newLine();
+    terminal.print("Sorry, you may only enter/edit a poll once per day");
+    terminal.newLine();
+    terminal.pause();
+  }
   if (saved == 0 && (rc == 0 || settings.timeForEdit)) {
     ++pollsAnswered;
     answeredThisSession = 1;
@@ -155,14 +164,11 @@ int tallykinMain(int argc, char** argv) {
   hangUpOnCarrierLoss = 1;
   setInactivityLimits(2, 3);
   if (argc < 2) return 0;
-  // The host words come in the two places after the drop file, in either
-  // order: the charset is the terminal layer's, the port option and the
-  // line the door start-up's.
-  int words = argc - 2 < HOST_WORDS_MAX ? argc - 2 : HOST_WORDS_MAX;
-  int rc = selectCallerCharset(argv + 2, words, std::getenv("TALLYKIN_CHARSET"));
+  const DoorWords words = readDoorWords(argv + 2, argc - 2);
+  if (words.repeated) return DOOR_BAD_PORT;
+  int rc = selectCallerCharset(&words.charset, words.charset ? 1 : 0, std::getenv("TALLYKIN_CHARSET"));
   if (rc != 0) return rc;
-  const HostWords host = sortHostWords(argv + 2, words);
-  rc = doorStart(argv[1], host.port, host.line, host.ansi);
+  rc = doorStart(argv[1], words.port, words.line, words.ansi);
   if (rc != 0) {
     sessionOpen = 0;
     return rc;

@@ -153,6 +153,17 @@ TEST_F(Check, answerFilesTornOrHoldingAnswersNoCallerGave) {
   EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(Check, aCallerWithTwoRecordsIsNamed) {
+  writeFile("FORM1.QQQ", "#intro\r\nHi\r\n" + GOOD_QUESTION);
+  writeFile("FORM1.LCK", record("ANN", {2026, 1, 2}, {1}) + record("BOB", {2026, 1, 2}, {2}) +
+                             record("ANN", {2026, 2, 2}, {2}));
+  RunResult r = check();
+  EXPECT_EQ(r.out,
+            "FORM1.LCK:record 3: warning: ANN has a second record (the first is record 1); results count the latest "
+            "only\n" + summary(0, 1));
+  EXPECT_EQ(r.status, 1);
+}
+
 // tallykin.dat with three callers, as the door makes it.
 void makeUserDays() {
   IndexedRecordFile db("", "tallykin.dat");

@@ -2,7 +2,6 @@
 #include "terminal/caller_keys.h"
 
 #include "pc/clock.h"
-#include "pc/idle_path.h"
 #include "terminal/caller_charset.h"
 
 namespace {
@@ -61,9 +60,9 @@ bool expire(uint8_t& out) {
 
 }  // namespace
 
-IDLE_PATH bool callerKeyHeld() { return held != Held::None || hasPushedBack; }
+bool callerKeyHeld() { return held != Held::None || hasPushedBack; }
 
-IDLE_PATH bool takeCallerKey(uint8_t& out) {
+bool takeCallerKey(uint8_t& out) {
   for (;;) {
     uint8_t c;
     if (hasPushedBack) {

@@ -32,7 +32,7 @@ FUZZ_SETTINGS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 # configure <folder> <settings>
 configure = [ -f $(1)/CMakeCache.txt ] || cmake -S . -B $(1) $(2)
 
-.PHONY: all demo test bench bench-build fuzz release install install-release uninstall clean
+.PHONY: all demo test shared-folder-test bench bench-build fuzz release install install-release uninstall clean
 
 all:
 	@$(DEPENDENCIES) door --optional web
@@ -54,6 +54,16 @@ test:
 	cd $(TESTS) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	sh tests/shuffled_pass.sh $(TESTS)/tests
+
+# Several machines on this one: nodes and the shared-folder probe through two
+# FUSE mounts of one GlusterFS volume, with its default options and with the
+# ones the README requires (root, /dev/fuse; exit 77 from the script, said
+# why, when the set-up cannot be built here).
+shared-folder-test:
+	@$(DEPENDENCIES) door test shared
+	@$(call configure,$(TESTS),$(TEST_SETTINGS))
+	cmake --build $(TESTS) -j $(JOBS) --target node_worker node_check tallykin-sysop
+	@sh scripts/shared-folder-test.sh $(TESTS); rc=$$?; [ $$rc = 0 ] || [ $$rc = 77 ]
 
 # Every fuzz target built with clang and run FUZZ_SECONDS seconds (make fuzz
 # FUZZ_SECONDS=900 for a longer run).

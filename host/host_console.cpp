@@ -299,8 +299,12 @@ void drawWithWriter(const VideoGrid& grid, int rows, int columns, int noticeRow,
 void drawGrid(const VideoGrid& grid) {
   if (!cursesActive) return;
   // A terminal smaller than the PC's screen shows the top left of it and,
-  // on its last line, says so.
-  const bool small = LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS;
+  // on its last line, says so. One row short of it (80x24, the size many
+  // terminals open at) shows the caller's rows and the first status row,
+  // which names the caller and the clock; only the second status row is left
+  // out. A resize to 25 rows or more shows all of it again.
+  constexpr int STATUS_SECOND_ROW = 1;
+  const bool small = LINES < SCREEN_ROWS - STATUS_SECOND_ROW || COLS < SCREEN_COLUMNS;
   const int noticeRow = !small ? -1 : (LINES > SCREEN_ROWS ? SCREEN_ROWS : LINES - 1);
   int rows = LINES < SCREEN_ROWS ? LINES : SCREEN_ROWS;
   if (noticeRow >= 0 && noticeRow < rows) rows = noticeRow;
@@ -383,11 +387,17 @@ bool decodeKey(uint16_t& key, bool readable, bool& drained) {
   return got;
 }
 
-bool runOnHostTerminal(const char* program) {
+bool runOnHostTerminal(const char* program, const VideoGrid& grid, void (*whileRunning)()) {
   if (cursesActive) {
+    drawGrid(grid);  // the sysop sees what the door last wrote, the notice with it
     if (writer.usable()) writer.release();
     def_prog_mode();
-    endwin();  // the sysop's own terminal modes, the cursor below the screen
+    endwin();  // the sysop's own terminal modes, the cursor below the screen ...
+    // ... and back where the door's cursor is, on the line after its notice.
+    if (writer.usable()) {
+      writer.cursor(grid.cursorRow < LINES ? grid.cursorRow : LINES - 1, grid.cursorColumn);
+      writer.release();
+    }
   }
   // Ctrl-C and Ctrl-\ belong to the program while it runs, not to the door.
   struct sigaction ignore, oldInt, oldQuit;
@@ -405,8 +415,11 @@ bool runOnHostTerminal(const char* program) {
   }
   if (child > 0) {
     started = true;
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      int status;
+      pid_t ended = waitpid(child, &status, whileRunning ? WNOHANG : 0);
+      if (ended == child || (ended < 0 && errno != EINTR)) break;
+      if (ended == 0) whileRunning();
     }
   }
   sigaction(SIGINT, &oldInt, nullptr);

@@ -4,22 +4,28 @@
 // The door has one thread. "Interrupts" (the timer tick, a device IRQ,
 // Ctrl-Break) are delivered synchronously, at delivery points: every inb and
 // outb, every int86 service call, every delay, the BIOS keyboard status
-// call, and sti (what fell due while interrupts were off comes now).
+// call, and sti (what fell due while interrupts were off comes now). A write
+// to the UART that cannot raise its interrupt (THR data, IER 0, MCR
+// unchanged) is no point: it only shortens the driver's per-byte chain of
+// countdown writes, and what is due comes at its next access.
 //
-// One countdown, pointsLeft, decides what a point does:
+// At a point with interrupts on, the CPU looks at the 8259's output (INTR:
+// a request it would pass now) and one countdown, pointsLeft, says when the
+// devices and the clock are next looked at:
 //
 //   a point --interrupts off------------------------------> nothing taken
 //      |                         (virtual clock: the devices' output moves on)
-//      | on: --pointsLeft > 0 ----------------------------> nothing taken
-//      v 0 or less: N points have passed, an IRQ was raised
-//      |            or unmasked, or a wait has just ended
+//      | on: --pointsLeft; still above 0:
+//      |       INTR up ------------------------------------> requested IRQs taken
+//      |       INTR down ----------------------------------> nothing taken
+//      v 0: N points have passed, or a wait has just ended
 //   the full point:
 //      devices serviced (their lines looked at, their IRQs raised)
 //      clock read, the ticks due raised as IRQ 0 (at most 32 caught up)
 //      requested IRQs taken, highest priority first, each handler to its iret
 //      a pending Ctrl-Break taken
-//      pointsLeft := N (POINTS_PER_SERVICE), or 0 while an IRQ may be taken
-//      now, and always 0 on the virtual clock, where every point is full
+//      pointsLeft := N (POINTS_PER_SERVICE); always 0 on the virtual clock,
+//      where every point is a full one
 //
 // So a requested IRQ is taken at the next point with interrupts on, a tick at
 // most N points late on a host clock (microseconds of work), and the tests'
@@ -40,6 +46,7 @@
 #include <cstdint>
 
 #include "pc/uart.h"
+#include "pc/uart_registers.h"
 
 class SerialLine;
 struct DosDate;
@@ -101,9 +108,11 @@ inline bool interruptsEnabled();
 // FFh and ignores writes (no card there). Each access is a delivery point.
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
-// The same at `base` + `offset`, as a driver names its card's registers.
-uint8_t inb(uint16_t base, uint16_t offset);
-void outb(uint16_t base, uint16_t offset, uint8_t value);
+// The same at `base` + `offset`, as a driver names its card's registers:
+// inline, so that a register named by a constant reaches the serial card's
+// entry point for that register without decoding at run time.
+inline uint8_t inb(uint16_t base, uint16_t offset);
+inline void outb(uint16_t base, uint16_t offset, uint8_t value);
 
 // A device decoding a range of I/O ports (the UART model).
 class IoDevice {
@@ -138,6 +147,10 @@ inline void deliveryPoint();
 // The point that follows a wait (idling, a delay): a full one, since time
 // has passed.
 void deliveryPointAfterWait();
+// A backend call that slept outside the machine's own waits (a host line
+// waiting for room): the next point is a full one, as after a wait, so
+// that the ticks which fell due meanwhile are taken on time.
+void clockReadDue();
 // N of the picture above. A host clock read is a call into the kernel's time
 // page, and a 16-byte transmitter must be emptied about as often as the
 // driver fills it: output passes several points per byte.
@@ -173,6 +186,10 @@ class PcBackend {
   // was in use (host: SIGHUP or SIGTERM): no carrier to wait for, no modem
   // to hang up, and little time left before the host ends the process.
   virtual bool lineHangUpSignalled() { return false; }
+  // The UART's driver polls for its transmitter while `line` takes nothing:
+  // the line is waited on (SerialLine::awaitRoom) until it can take more, a
+  // key comes, or `untilMs`. The host watches its keyboard too.
+  virtual void awaitLineRoom(SerialLine& line, uint64_t untilMs);
   // Runs a program with no arguments on the sysop's terminal and waits for it
   // (DOS 4Bh); false when it cannot start. The default has no terminal to
   // give it.
@@ -189,6 +206,14 @@ void setPcBackend(PcBackend* backend);  // nullptr restores the default
 
 // Next tick's time in monotonic ms, for idling.
 uint64_t nextTickDueMs();
+// Where a device's wait (a line with no room, waited on while the driver
+// polls) ends at the latest: as a long wait for a key (keyWaitEndsMs) while
+// the ticks can be taken at the next point, since the wait also ends for a
+// key, for the line taking more and for a signal, and the ticks that fell
+// due are then taken together (a slow caller's line costs a wake-up per
+// chunk it takes, and few besides); 0 (no sleep) with interrupts off or
+// inside the timer's own handler, where a sleep would only hold ticks back.
+uint64_t deviceWaitEndsMs();
 // Where a long wait for a key (keyboard.h, KeyWait::Long) ends at the
 // latest: KEY_WAIT_TICKS ticks on with a host clock, the next tick with a
 // cheap (virtual) one. A door that only waits for a key has nothing to do
@@ -208,15 +233,49 @@ void resetPc();
 namespace pc_detail {
 extern bool interruptFlag;
 extern int32_t pointsLeft;
+extern bool intr;  // the 8259 has a request that may be taken now
 // The backend's clock is cheap (virtual): every point is a full one.
 extern bool virtualClock;
 extern InterruptHandler vectors[256];
 void fullPoint();
+// The serial card's base while the UART model is the first card on the bus,
+// else a value no port has; and its registers, one entry point each (pc.cpp,
+// over pc/detail/). A write's entry point says whether it was a delivery
+// point (false for a write that cannot raise the interrupt).
+extern uint32_t uartModelBase;
+template <uint16_t Offset> uint8_t uartRegisterIn();
+template <uint16_t Offset> bool uartRegisterOut(uint8_t value);
+
+[[gnu::always_inline]] inline uint8_t cardIn(uint16_t offset) {
+  switch (offset) {
+    case 0: return uartRegisterIn<0>();
+    case 1: return uartRegisterIn<1>();
+    case 2: return uartRegisterIn<2>();
+    case 3: return uartRegisterIn<3>();
+    case 4: return uartRegisterIn<4>();
+    case 5: return uartRegisterIn<5>();
+    case 6: return uartRegisterIn<6>();
+    default: return uartRegisterIn<7>();
+  }
+}
+
+[[gnu::always_inline]] inline bool cardOut(uint16_t offset, uint8_t value) {
+  switch (offset) {
+    case 0: return uartRegisterOut<0>(value);
+    case 1: return uartRegisterOut<1>(value);
+    case 2: return uartRegisterOut<2>(value);
+    case 3: return uartRegisterOut<3>(value);
+    case 4: return uartRegisterOut<4>(value);
+    case 5: return uartRegisterOut<5>(value);
+    case 6: return uartRegisterOut<6>(value);
+    default: return uartRegisterOut<7>(value);
+  }
+}
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
   if (pc_detail::interruptFlag) {
-    if (--pc_detail::pointsLeft > 0) return;
+    if (--pc_detail::pointsLeft > 0 && !pc_detail::intr) return;
   } else if (!pc_detail::virtualClock) {
     return;
   }
@@ -235,4 +294,20 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
 [[gnu::always_inline]] inline void int86(uint8_t vector, Regs& regs) {
   deliveryPoint();
   pc_detail::vectors[vector](regs);
+}
+
+[[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
+  deliveryPoint();
+  return pc_detail::cardIn(offset);
+}
+
+[[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
+    outb(static_cast<uint16_t>(base + offset), value);
+    return;
+  }
+  // A write that cannot have raised an interrupt is no point: what is due is
+  // taken at the next access, a few instructions on.
+  if (pc_detail::cardOut(offset, value)) deliveryPoint();
 }

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   // Written once the sysop's terminal is given back, so the lines stay seen.
   for (const char* word : words.ignored) std::fprintf(stderr, "tallykin: %s\n", ignoredWordText(word).c_str());
   if (rc != 0) {
-    const std::string text = startFailureText(rc, argv[1], words.port, words.line);
+    const std::string text = startFailureText(rc, argv[1], words.port, words.line, words.ansi);
     if (!text.empty()) std::fprintf(stderr, "tallykin: %s\n", text.c_str());
   }
   return rc;

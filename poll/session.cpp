@@ -9,6 +9,7 @@
 #include "door/door_start.h"
 #include "door/door_words.h"
 #include "door/minutes.h"
+#include "door/status_line.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
 #include "poll/form_access.h"
@@ -113,11 +114,26 @@ void grantCredit(UserDay& day) {
   creditTime(credit);
 }
 
+// What the drop file decides over the settings. DOOR32.SYS carries no time
+// credit back to any BBS, so there the door promises and counts none, as
+// with #GiveTime:N; and its caller is known by the real name instead of the
+// handle when the sysop asks for it.
+void applyDropFileToSettings() {
+  if (callerInfo.dropKind != DropFileKind::Door32Sys) return;
+  settings.giveTime = 0;
+  if (settings.useRealNames && callerInfo.realName[0] != '\0' &&
+      std::strcmp(callerInfo.userName, callerInfo.realName) != 0) {
+    std::strcpy(callerInfo.userName, callerInfo.realName);
+    statusLineUpdate();
+  }
+}
+
 }  // namespace
 
 void runSession() {
   showTitle();
   readSettings();
+  applyDropFileToSettings();
   UserDay day;
   day.load(callerInfo.userName);
   // A record that could not be loaded counts from nothing and is not written.
@@ -152,7 +168,7 @@ int tallykinMain(int argc, char** argv) {
   if (words.repeated) return DOOR_BAD_PORT;
   int rc = selectCallerCharset(&words.charset, words.charset ? 1 : 0, std::getenv("TALLYKIN_CHARSET"));
   if (rc != 0) return rc;
-  rc = doorStart(argv[1], words.port, words.line);
+  rc = doorStart(argv[1], words.port, words.line, words.ansi);
   if (rc != 0) {
     sessionOpen = 0;
     return rc;

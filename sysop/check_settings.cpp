@@ -71,7 +71,8 @@ void checkValue(Findings& findings, int index, const KeyOutline& key, int16_t in
 
 int16_t initialOf(const Settings& s, int index) {
   if (index < COLOR_ROLES) return s.colors[index];
-  const int16_t fields[] = {s.giveTime, s.perPoll, s.minutes, s.allowEdit, s.timeForEdit, s.maxDailyTimeCredit};
+  const int16_t fields[] = {s.giveTime,    s.perPoll,            s.minutes,     s.allowEdit,
+                            s.timeForEdit, s.maxDailyTimeCredit, s.useRealNames};
   return fields[index - COLOR_ROLES];
 }
 

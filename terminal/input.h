@@ -7,7 +7,10 @@
 // keyboard word (scan code * 256). A caller's NUL followed by any byte but 0Eh
 // is a two-byte key and gives 13 (Enter); NUL 0Eh gives nothing and keeps
 // waiting for the second byte. A caller's bytes are taken in the caller's
-// charset (caller_charset.h): keys are CP437 whatever the caller's terminal.
+// charset (caller_charset.h): keys are CP437 whatever the caller's terminal;
+// a terminal's escape sequence for a cursor or function key is one key or
+// none (caller_keys.h). In a typed line DEL (7Fh), which most terminals send
+// for Backspace, erases like Backspace.
 //
 // Every wait loop ends when sessionEnded is set; the partial line stays in
 // the buffer and the callers test sessionEnded afterwards. Main flow only.
@@ -52,6 +55,11 @@ uint16_t pollLocalKey(KeyWait wait = KeyWait::Tick);   // local keyboard alone, 
 uint16_t pollRemoteKey();                              // remote bytes alone
 int localKeyPoll(KeyWait wait = KeyWait::Tick);        // 0 none, 1 ordinary key, 2 untaken extended key
 int keyIs(uint16_t key, KeyWait wait = KeyWait::Tick); // pollKey once, compared with key
+// pollKey's session checks and the local keyboard (the sysop's hot keys; an
+// ordinary local key is dropped), asked without sleeping, for a wait that
+// is not for a key (output waiting for room): the caller's bytes stay
+// queued for the next prompt.
+void sessionTurn();
 uint16_t waitAnyKey();     // the key, or 1 when the session ends first
 void waitEnter();          // " Press (Enter) to continue: ", Enter, prompt erased
 // Line input with echo into buffer, which must hold max + 1 bytes.

@@ -39,7 +39,7 @@ class UartModel {
       // written in between, unchanged) is a driver waiting for its output
       // to drain: time passes for it, as for LSR polls.
       if ((polled_ & POLLED_MSR) && txCount_) {
-        pumpOut();
+        pumpOutPolled();
         updateIrq();
       }
       polled_ = POLLED_MSR;
@@ -65,10 +65,12 @@ class UartModel {
     return readRegisterOutOfLine(offset);
   }
 
-  [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
+  // False when the write cannot have raised the interrupt output: it only
+  // cleared a cause or changed nothing (THR data, IER 0, MCR unchanged).
+  [[gnu::always_inline]] bool write(uint16_t offset, uint8_t value) {
     if (offset == UART_MCR && (value & MCR_ALL) == mcr_) {
       polled_ &= POLLED_MSR;  // nothing changes, and a wait on MSR goes on
-      return;
+      return false;
     }
     polled_ = 0;
     if (offset == UART_THR && !(lcr_ & LCR_DLAB)) {
@@ -83,7 +85,7 @@ class UartModel {
         pending_ = static_cast<uint8_t>(pending_ & ~IER_ETBEI);
         updateIrq();
       }
-      return;
+      return false;
     }
     if (offset == UART_IER && !(lcr_ & LCR_DLAB)) {
       // Enabling the THR-empty interrupt while the holding register is
@@ -91,9 +93,10 @@ class UartModel {
       if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && txCount_ == 0) pending_ |= IER_ETBEI;
       ier_ = value & IER_ALL;
       updateIrq();
-      return;
+      return ier_ != 0;
     }
     writeRegisterOutOfLine(offset, value);
+    return true;
   }
 
  private:
@@ -126,7 +129,7 @@ class UartModel {
     // A driver polling LSR with nothing else in between is waiting for the
     // transmitter: time passes for it, and the transmitter finishes.
     if ((polled_ & POLLED_LSR) && txCount_) {
-      pumpOut();
+      pumpOutPolled();
       updateIrq();
     }
     polled_ = POLLED_LSR;
@@ -144,6 +147,9 @@ class UartModel {
   void writeRegisterOutOfLine(uint16_t offset, uint8_t value);
   void linesChanged(uint8_t now);
   void pumpOut();
+  // pumpOut for a driver polling LSR or MSR: a line that takes nothing is
+  // waited on (PcBackend::awaitLineRoom) up to deviceWaitEndsMs.
+  void pumpOutPolled();
   void writeFcr(uint8_t value);
   void pumpIn();
 

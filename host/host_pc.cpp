@@ -4,6 +4,7 @@
 #include "host/host_pc.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,14 @@ class HostBackend : public PcBackend {
   }
   SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
   IDLE_PATH bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
+  const char* stopSignalName() override {
+    switch (lastStopSignal()) {
+      case SIGINT: return "SIGINT";
+      case SIGTERM: return "SIGTERM";
+      case SIGHUP: return "SIGHUP";
+      default: return nullptr;
+    }
+  }
   bool runProgram(const char* path) override {
     decideConsole();
     keysReadable_ = false;  // the program may read what the wait saw

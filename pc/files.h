@@ -130,6 +130,24 @@ bool dosFileExists(const char* path);   // an ordinary file of that name
 bool dosNameExists(const char* path);   // anything of that name (file, directory, ...)
 bool dosDelete(const char* path);
 bool dosRename(const char* from, const char* to);  // replaces an existing `to`
+// Renames only when nothing of the name `to` exists, in one step (a hard link
+// and the old name's removal, or the file system's own no-replace rename):
+// false, nothing changed, when `to` exists or the rename fails.
+bool dosRenameNew(const char* from, const char* to);
+// Appends the bytes to the file in one write at its end (O_APPEND), creating
+// the file (mode 0666 less the umask) when it is missing, and closes it:
+// writers in other processes never split each other's bytes. Never waits,
+// even on a pipe; any kind of file is accepted, so a log may go to a device.
+// Outside the write fault seam: what it writes is no data of the door's.
+// False when the file could not be opened or not all bytes were written.
+bool dosAppend(const char* path, const void* bytes, uint32_t count);
+// Seconds since the file was last written, by the host's wall clock (0 for a
+// time ahead of it: another machine's clock, a finer file-system clock);
+// false when there is no such file.
+bool dosFileAge(const char* path, int64_t& seconds);
+// The host's error text for the last failed file call of this module, e.g.
+// "No space left on device".
+const char* dosLastErrorText();
 
 // Directory search: ordinary files only (no directories, no hidden dot files),
 // in the directory's own order, the DOS wildcard (* and ?) matched without

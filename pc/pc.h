@@ -164,6 +164,9 @@ class PcBackend {
   // was in use (host: SIGHUP or SIGTERM): no carrier to wait for, no modem
   // to hang up, and little time left before the host ends the process.
   virtual bool lineHangUpSignalled() { return false; }
+  // The name of the last host signal that asked the door to stop ("SIGTERM",
+  // "SIGHUP", "SIGINT"), for the door's log; nullptr when none came.
+  virtual const char* stopSignalName() { return nullptr; }
   // Runs a program with no arguments on the sysop's terminal and waits for it
   // (DOS 4Bh); false when it cannot start. The default has no terminal to
   // give it.

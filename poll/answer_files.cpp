@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "poll/door_log.h"
 #include "poll/lock_file.h"
 #include "poll/terminal_facade.h"
 #include "pc/block_reader.h"
@@ -19,7 +20,7 @@ namespace {
 // Takes the form's lock, or shows the report and gives false.
 bool takeLock(LockFile& lock) {
   if (lock.acquire() == 0) return true;
-  reportFileError(lock.name());
+  reportLockError(lock.name());
   return false;
 }
 
@@ -65,7 +66,9 @@ int createEmptyFile(const char* path) {
   return file.createNew(path) ? 0 : -2;
 }
 
-void reportFileError(const char* fileName) {
+namespace {
+
+void showFileError(const char* fileName) {
   for (int i = 0; i < 5; ++i) terminal.newLine();
   terminal.print("A Critical File Error Has Occured Involving The File [").print(fileName).print("]!");
   terminal.newLine();
@@ -73,6 +76,18 @@ void reportFileError(const char* fileName) {
   terminal.newLine();
   terminal.pause();
   terminal.newLine();
+}
+
+}  // namespace
+
+void reportFileError(const char* fileName) {
+  logEvent("file-error", "file=" + std::string(fileName));
+  showFileError(fileName);
+}
+
+void reportLockError(const char* lockName) {
+  logLockBusy(lockName);
+  showFileError(lockName);
 }
 
 int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_KEPT_ANSWERS]) {
@@ -172,7 +187,7 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
 
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]) {
   int32_t records = tallyAnswersUnreported(formBase, counts);
-  if (records == -3) reportFileError(FormFiles(formBase).lock);
+  if (records == -3) reportLockError(FormFiles(formBase).lock);
   return records;
 }
 

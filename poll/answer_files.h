@@ -82,4 +82,7 @@ struct FormFiles {
 int createEmptyFile(const char* path);
 // Five new lines, "A Critical File Error Has Occured Involving The File [",
 // the name, "]!", "Please Inform Your Sysop!!!", the Enter pause.
+// Both are written to the door's log as well: file-error with the name, or
+// for a lock that could not be taken lock-busy with the lock file's age.
 void reportFileError(const char* fileName);
+void reportLockError(const char* lockName);

@@ -167,12 +167,19 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
   bool stored = false;
   if (file.open(files.answers, DosAccess::ReadWrite) || file.create(files.answers)) {
     int64_t size = file.size();
-    uint64_t at;
-    if (answerRecordIndex < 0 || size < 0) {
-      // Appending starts at the last complete record, over a torn piece.
-      at = size > 0 ? static_cast<uint64_t>(size / ANSWER_RECORD_SIZE * ANSWER_RECORD_SIZE) : 0;
-    } else {
-      at = static_cast<uint64_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
+    // Appending starts at the last complete record, over a torn piece.
+    uint64_t at = size > 0 ? static_cast<uint64_t>(size / ANSWER_RECORD_SIZE * ANSWER_RECORD_SIZE) : 0;
+    if (answerRecordIndex >= 0 && size >= 0) {
+      // The record found earlier is rewritten only if it is still the
+      // caller's: the sysop may have archived the file meanwhile, and the
+      // position then lies in the archive, not in the fresh file. The
+      // answer is then appended to the fresh file, kept in one file or the
+      // other, never lost and never written over someone else's.
+      uint64_t found = static_cast<uint64_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
+      uint8_t storedName[ANSWER_NAME_SIZE];
+      if (file.readAt(found, storedName, ANSWER_NAME_SIZE) == ANSWER_NAME_SIZE &&
+          std::strncmp(reinterpret_cast<const char*>(storedName), r.userName, ANSWER_NAME_SIZE - 1) == 0)
+        at = found;
     }
     stored = file.writeAt(at, bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE;
     stored = file.close() && stored;
@@ -191,16 +198,10 @@ int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLU
   return records;
 }
 
-int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
-                               int tries) {
-  FormFiles files(formBase);
-  LockFile lock(files.lock);
-  if (lock.acquire(tries) != 0) return -3;
-  DosFile file;
-  if (!file.open(files.answers, DosAccess::Read)) {
-    lock.release();
-    return -1;
-  }
+namespace {
+
+// The tally of one open answer file; see tallyAnswersUnreported.
+int32_t tallyOpenFile(DosFile& file, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span) {
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
   // Dates compare as one number, year, month, day from the top: the scan of
   // a big file reads three bytes per record for them, and only when asked.
@@ -221,7 +222,6 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
     firstKey = key < firstKey ? key : firstKey;
     lastKey = key > lastKey ? key : lastKey;
   }
-  lock.release();
   TallySpan dates;
   if (records > 0) {
     auto stamp = [](uint32_t key) {
@@ -231,4 +231,27 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
   }
   if (span) *span = dates;
   return records;
+}
+
+}  // namespace
+
+int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
+                               int tries) {
+  FormFiles files(formBase);
+  LockFile lock(files.lock);
+  if (lock.acquire(tries) != 0) return -3;
+  DosFile file;
+  if (!file.open(files.answers, DosAccess::Read)) {
+    lock.release();
+    return -1;
+  }
+  int32_t records = tallyOpenFile(file, counts, span);
+  lock.release();
+  return records;
+}
+
+int32_t tallyAnswerFile(const char* path, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span) {
+  DosFile file;
+  if (!file.open(path, DosAccess::Read)) return -1;
+  return tallyOpenFile(file, counts, span);
 }

@@ -72,6 +72,10 @@ struct TallySpan {
 // so its own way. `span`, when given, receives the record dates' range.
 int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
                                TallySpan* span = nullptr, int tries = LOCK_TRIES);
+// The same tally of an answer file put aside (an archive, which no node
+// writes), read without a lock: -1 when it cannot be opened, else the number
+// of records.
+int32_t tallyAnswerFile(const char* path, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span = nullptr);
 // Names of a form's answer file (formBase.LCK) and its lock (formBase.SEM).
 struct FormFiles {
   char answers[32];

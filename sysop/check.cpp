@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "poll/keyed_text_file.h"
+#include "sysop/log_view.h"
 #include "sysop/text_encoding.h"
 #include "pc/files.h"
 
@@ -77,6 +78,7 @@ int runCheck(std::FILE* out) {
   std::vector<FormShape> forms = checkForms(findings);
   checkAnswerFiles(forms, findings);
   checkUserDays(findings);
+  checkDoorLog(findings);
 
   int errors = 0, warnings = 0;
   for (const Finding& f : findings.list) {

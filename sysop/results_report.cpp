@@ -6,16 +6,18 @@
 #include "poll/forms.h"
 #include "poll/keyed_text_file.h"
 
-int readFormResults(const std::string& fileName, FormResults& out, int lockTries) {
+int readFormResults(const std::string& fileName, FormResults& out, int lockTries, const std::string& answersPath) {
   out = FormResults{};
   out.fileName = fileName;
+  out.answersFile = answersPath;
   out.description = formDescription(fileName.c_str());
   out.rules = readFormRules(fileName.c_str());
 
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(fileName.c_str(), formBase);
   int32_t counts[TALLY_ROWS][TALLY_COLUMNS] = {};
-  int32_t total = tallyAnswersUnreported(formBase, counts, &out.span, lockTries);
+  int32_t total = answersPath.empty() ? tallyAnswersUnreported(formBase, counts, &out.span, lockTries)
+                                      : tallyAnswerFile(answersPath.c_str(), counts, &out.span);
   if (total == -3) return -3;
   out.answered = total >= 0;
   out.callers = total > 0 ? total : 0;

@@ -19,6 +19,7 @@ constexpr int SYSOP_LOCK_TRIES = 50;
 struct FormResults {
   std::string fileName;     // as found in the directory, e.g. FORM1.QQQ
   std::string description;  // the list's title (the file name without one)
+  std::string answersFile;  // the archive tallied instead of the form's answers, or ""
   bool answered = false;    // an answer file exists
   int32_t callers = 0;      // complete records in it
   TallySpan span;           // dates of the first and last answer
@@ -27,8 +28,11 @@ struct FormResults {
 };
 
 // Reads the results of one form of the current directory. Returns 0, or -3
-// when the form's lock could not be taken.
-int readFormResults(const std::string& fileName, FormResults& out, int lockTries = SYSOP_LOCK_TRIES);
+// when the form's lock could not be taken. With answersPath, the answers are
+// those of that file (an archive, read without a lock) instead of the form's
+// own answer file.
+int readFormResults(const std::string& fileName, FormResults& out, int lockTries = SYSOP_LOCK_TRIES,
+                    const std::string& answersPath = "");
 
 // What the form's rules let callers do, one line each, for a form that has
 // a closing date or a results rule; none for a form without (open, results

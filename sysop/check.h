@@ -64,6 +64,9 @@ struct FormShape {
 };
 
 void checkSettings(Findings& findings);
+// A form's #Charset and its bytes: characters a UTF-8 form cannot show, or a
+// form without the key that is UTF-8 all the same.
+void checkFormCharset(const std::string& name, const std::vector<KeyOutline>& keys, Findings& findings);
 std::vector<FormShape> checkForms(Findings& findings);
 void checkAnswerFiles(const std::vector<FormShape>& forms, Findings& findings);
 void checkUserDays(Findings& findings);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "poll/form_file.h"
 #include "poll/forms.h"
 #include "poll/keyed_text_file.h"
 
@@ -23,7 +24,7 @@ int readFormResults(const std::string& fileName, FormResults& out, int lockTries
   out.answered = total >= 0;
   out.callers = total > 0 ? total : 0;
 
-  KeyedTextFile form(fileName.c_str());
+  FormFile form(fileName.c_str());
   QuestionTally question;
   for (int16_t index = 0; readQuestionTally(form, index, out.callers, counts, question); ++index) {
     if (index < MAX_KEPT_ANSWERS)

@@ -116,6 +116,17 @@ TEST_F(Check, formFindingsNameTheirLines) {
        "FORM1.QQQ:3: warning: #Results names no rule (always, voters, closed, never); results are hidden\n", 1},
       {"results once closed, but no date", "#Results:closed\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
        "FORM1.QQQ:1: warning: #Results:closed without a #Closes date; callers never see the results\n", 1},
+      {"UTF-8 text without #Charset", "#intro\r\nAu caf\xC3\xA9 ce soir\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:2: warning: the form looks like UTF-8 text, but the door sends forms as PC characters: "
+       "\"caf\u00e9\" reaches callers as \"caf\u251c\u2310\"; add the line #Charset:UTF-8 to the form, or convert it "
+       "with iconv -f UTF-8 -t CP437\n", 1},
+      {"UTF-8 form with a character the PC lacks", "#Charset:UTF-8\r\n#intro\r\nFive \xE2\x82\xAC\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:3: warning: the character U+20AC has no PC form; callers see ? in its place\n", 1},
+      {"unknown character set", "#Charset:latin1\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:1: warning: #Charset:latin1 is no character set the door knows (UTF-8); the form is read as PC "
+       "characters\n", 1},
+      {"clean UTF-8 form", "#charset: utf8\r\n#intro\r\nCaf\xC3\xA9\r\n" + GOOD_QUESTION, "", 0},
+      {"clean PC form", "#intro\r\nCaf\x82 \xC9t\x82\r\n" + GOOD_QUESTION, "", 0},
       {"clean, with comments and a description anywhere",
        "#intro\r\nHi\r\n// note\r\n" + GOOD_QUESTION + "#description:Fine\r\n", "", 0},
   };

@@ -74,6 +74,13 @@ std::string closestName(const std::string& name, const std::vector<std::string>&
 
 int runCheck(std::FILE* out) {
   Findings findings;
+  if (dosFindFiles("*.qqq").empty() && !dosNameExists("tallykin.var") && !dosNameExists("tallykin.dat") &&
+      dosFindFiles("*.lck").empty()) {
+    // Nothing the door would read or has written: most likely the wrong folder.
+    findings.error(".", 0, "no forms (*.qqq), no tallykin.var and no data files here; this is no door folder "
+                           "(-C DIR names one)");
+  }
+  checkLockFiles(findings);
   checkSettings(findings);
   std::vector<FormShape> forms = checkForms(findings);
   checkAnswerFiles(forms, findings);

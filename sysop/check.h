@@ -70,6 +70,11 @@ void checkFormCharset(const std::string& name, const std::vector<KeyOutline>& ke
 std::vector<FormShape> checkForms(Findings& findings);
 void checkAnswerFiles(const std::vector<FormShape>& forms, Findings& findings);
 void checkUserDays(Findings& findings);
+// A lock file this old was left by a node that stopped: no node holds one
+// for more than a few file operations.
+constexpr int64_t STALE_LOCK_SECONDS = 60;
+// Each such lock file, with its age.
+void checkLockFiles(Findings& findings);
 
 // All of the above on the current directory, the findings and the summary
 // written to out; returns the exit status.

@@ -3,8 +3,10 @@
 // file, records no caller can have written, a damaged tallykin.dat); the
 // exit statuses; and a check that leaves every file as it was.
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -225,6 +227,31 @@ TEST_F(Check, takesNoArguments) {
   RunResult r = run({"check", "extra"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("tallykin-sysop: check takes no arguments\nusage: ", 0), 0u) << r.err;
+}
+
+// The folders a sysop points check at by mistake or by design: one with no
+// door files at all is an error, not a clean folder; the shipped demo is
+// clean; a lock file left behind is named with its age.
+TEST_F(Check, emptyFolderDemoAndLeftLocks) {
+  RunResult empty = check();
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.out.rfind(".: error: no forms (*.qqq), no tallykin.var and no data files here", 0), 0u) << empty.out;
+
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(TALLYKIN_SOURCE_DIR) + "/demo"))
+    std::filesystem::copy(entry.path(), scratch + "/" + entry.path().filename().string());
+  RunResult demo = check();
+  EXPECT_EQ(demo.status, 0);
+  EXPECT_EQ(demo.out, summary(0, 0));
+
+  writeFile("quick.SEM", "X");
+  struct timeval times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
+  ASSERT_EQ(utimes("quick.SEM", times), 0);
+  writeFile("tallykin.lck", "X");  // taken just now: a node is at work
+  RunResult locked = check();
+  EXPECT_EQ(locked.out.rfind("quick.SEM: warning: lock file 2 h old (720", 0), 0u) << locked.out;
+  EXPECT_NE(locked.out.find("every caller who needs quick.LCK meets the critical file error"), std::string::npos);
+  EXPECT_EQ(locked.out.find("tallykin.lck: warning"), std::string::npos) << locked.out;
+  std::filesystem::remove("tallykin.lck");
 }
 
 }  // namespace

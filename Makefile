@@ -1,57 +1,94 @@
-# Thin wrapper over CMake: `make demo` runs the door on a copy of demo/ in
-# local mode, `make test` builds and runs every test (plain and sanitized,
-# side by side under CTest), then every test program once more in a random order.
+# Thin wrapper over CMake. Each command first has scripts/dependencies.sh
+# check (and, as root on Debian, install) the system packages it needs.
+#   make           the programs, optimized (build/release)
+#   make demo      the door alone, then runs it on a copy of demo/ in local mode
+#   make test      every test, plain and sanitized side by side under CTest,
+#                  then every test program once more in a random order
+#   make release   the programs optimized by a profile of a session (build/pgo)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build/release
+TESTS := build/test
 ASAN := build/asan
 FUZZ := build/fuzz
+PGO := build/pgo
 FUZZ_SECONDS ?= 20
+DEPENDENCIES := sh scripts/dependencies.sh
+PROGRAMS := tallykin tallykin-sysop
 
-.PHONY: all demo test bench fuzz install clean profile
+# The folders' settings; each folder is configured once, when it is made.
+RELEASE_SETTINGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_LTO=ON -DTALLYKIN_LTO_JOBS=$(JOBS) \
+  -DTALLYKIN_TESTS=OFF -DTALLYKIN_BENCH=OFF
+TEST_SETTINGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_BENCH=OFF
+ASAN_SETTINGS := -DCMAKE_BUILD_TYPE=Debug -DTALLYKIN_SANITIZE=ON -DTALLYKIN_BENCH=OFF
+FUZZ_SETTINGS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_FUZZ=ON -DTALLYKIN_BENCH=OFF
+# configure <folder> <settings>
+configure = [ -f $(1)/CMakeCache.txt ] || cmake -S . -B $(1) $(2)
 
-all: $(BUILD)/profiled
-	cmake --build $(BUILD) -j $(JOBS)
+.PHONY: all demo test bench bench-build fuzz release install install-release uninstall clean
 
-# The optimized build is laid out by the counts of an instrumented door's run
-# (bench/train-profile.sh), taken when the folder is first configured;
-# `make profile` takes them afresh after changes to the code.
-$(BUILD)/profiled:
-	sh bench/train-profile.sh $(BUILD) $(JOBS)
+all:
+	@$(DEPENDENCIES) door
+	@$(call configure,$(BUILD),$(RELEASE_SETTINGS))
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
-profile:
-	rm -f $(BUILD)/profiled
-	$(MAKE) all
-
-$(ASAN)/Makefile:
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTALLYKIN_SANITIZE=ON -DTALLYKIN_BENCH=OFF
-
-demo: all
+demo:
+	@$(DEPENDENCIES) door
+	@$(call configure,$(BUILD),$(RELEASE_SETTINGS))
+	cmake --build $(BUILD) -j $(JOBS) --target tallykin
 	sh demo/run-demo.sh $(BUILD)/tallykin build/demo
 
-test: $(BUILD)/profiled $(ASAN)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+test:
+	@$(DEPENDENCIES) door test
+	@$(call configure,$(TESTS),$(TEST_SETTINGS))
+	@$(call configure,$(ASAN),$(ASAN_SETTINGS))
+	cmake --build $(TESTS) -j $(JOBS)
 	cmake --build $(ASAN) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TESTS) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
-	sh tests/shuffled_pass.sh $(BUILD)/tests
+	sh tests/shuffled_pass.sh $(TESTS)/tests
 
 # Every fuzz target built with clang and run FUZZ_SECONDS seconds (make fuzz
 # FUZZ_SECONDS=900 for a longer run).
-$(FUZZ)/Makefile:
-	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_FUZZ=ON -DTALLYKIN_BENCH=OFF
-
-fuzz: $(FUZZ)/Makefile
+fuzz:
+	@$(DEPENDENCIES) door fuzz
+	@$(call configure,$(FUZZ),$(FUZZ_SETTINGS))
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
 	sh tests/fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
-bench: all
+# The benchmarks run against the programs `make` builds; SQLite and LMDB are
+# yardsticks only: one that is missing leaves its comparison out.
+bench-build:
+	@$(DEPENDENCIES) door --optional bench
+	@$(call configure,$(BUILD),$(RELEASE_SETTINGS))
+	cmake -S . -B $(BUILD) -DTALLYKIN_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+bench: bench-build
 	sh bench/run-all.sh $(BUILD)
+
+# The profiled build: an instrumented door runs bench/profile_workload, and
+# the programs are built again from what it counted. Every `make release`
+# takes the counts afresh.
+release:
+	@$(DEPENDENCIES) door
+	sh bench/train-profile.sh $(PGO) $(JOBS) $(RELEASE_SETTINGS) -DTALLYKIN_BENCH=ON
+	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS)
 
 # PREFIX is where the programs will live; DESTDIR, when set, is prepended to
 # every installed path (for packaging), as usual.
 PREFIX ?= /usr/local
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+install-release:
+	@[ -f $(PGO)/profiled ] || $(MAKE) release
+	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS)
+	DESTDIR="$(DESTDIR)" cmake --install $(PGO) --prefix "$(PREFIX)"
+
+# Removes what `make install` (or install-release) put under the same PREFIX
+# and DESTDIR: the list is what an install into a scratch folder writes.
+uninstall: all
+	sh scripts/uninstall.sh $(BUILD) "$(DESTDIR)" "$(PREFIX)"
 
 clean:
 	rm -rf build

@@ -24,9 +24,16 @@
 // page faults are printed too (minor faults from getrusage, in the timed run).
 // For the record file the block reads per operation are printed as well.
 //
+// Either yardstick may be missing from the build (its development package not
+// installed): its rows are left out, with one line saying so.
+//
 // Usage: recfile_bench [folder] [--no-count]   (default: the temporary folder)
+#if TALLYKIN_HAVE_LMDB
 #include <lmdb.h>
+#endif
+#if TALLYKIN_HAVE_SQLITE
 #include <sqlite3.h>
+#endif
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -171,6 +178,7 @@ enum Op { ADD, FIND, WALK, DOOR_READ, DOOR_WRITE, DELETE, OPS };
 const char* const OP_NAMES[OPS] = {"add", "find", "walk", "door r", "door w", "delete"};
 enum Engine { RECFILE, SQLITE, LMDB, ENGINES };
 const char* const ENGINE_NAMES[ENGINES] = {"recfile", "sqlite", "lmdb"};
+const bool ENGINE_BUILT[ENGINES] = {true, TALLYKIN_HAVE_SQLITE != 0, TALLYKIN_HAVE_LMDB != 0};
 
 struct SizeResults {
   int n = 0;
@@ -238,6 +246,7 @@ void runRecfile(const Work& w, const std::filesystem::path& folder, Result* r) {
 }
 
 // ---------------------------------------------------------------- SQLite
+#if TALLYKIN_HAVE_SQLITE
 sqlite3* sqliteOpen(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
@@ -335,7 +344,10 @@ void runSqlite(const Work& w, const std::filesystem::path& folder, Result* r) {
   std::filesystem::remove(path);
 }
 
+#endif  // TALLYKIN_HAVE_SQLITE
+
 // ---------------------------------------------------------------- LMDB
+#if TALLYKIN_HAVE_LMDB
 struct Lmdb {
   MDB_env* env = nullptr;
   MDB_dbi dbi = 0;
@@ -444,6 +456,8 @@ void runLmdb(const Work& w, const std::filesystem::path& folder, Result* r) {
   std::filesystem::remove(path + "-lock");
 }
 
+#endif  // TALLYKIN_HAVE_LMDB
+
 // ---------------------------------------------------------------- driver
 std::vector<SizeResults> runAll(const std::filesystem::path& folder) {
   std::vector<SizeResults> all;
@@ -463,8 +477,12 @@ std::vector<SizeResults> runAll(const std::filesystem::path& folder) {
     s.n = n;
     Result byEngine[ENGINES][OPS];
     runRecfile(w, folder, byEngine[RECFILE]);
+#if TALLYKIN_HAVE_SQLITE
     runSqlite(w, folder, byEngine[SQLITE]);
+#endif
+#if TALLYKIN_HAVE_LMDB
     runLmdb(w, folder, byEngine[LMDB]);
+#endif
     for (int e = 0; e < ENGINES; ++e)
       for (int op = 0; op < OPS; ++op) s.r[op][e] = byEngine[e][op];
     // inOrder pointed into byEngine: repoint to the copies.
@@ -481,14 +499,17 @@ void print(const SizeResults& s, bool counted) {
               "vs sqlite", "vs lmdb");
   for (int op = 0; op < OPS; ++op) {
     for (int e = 0; e < ENGINES; ++e) {
+      if (!ENGINE_BUILT[e]) continue;
       const Result& r = s.r[op][e];
       std::printf("%-7s %-8s %12.0f ", OP_NAMES[op], ENGINE_NAMES[e], r.perSecond());
       if (counted) std::printf("%10.2f ", double(r.calls) / r.ops);
       else std::printf("%10s ", "-");
       std::printf("%10.2f", double(r.faults) / r.ops);
       if (e == RECFILE)
-        std::printf(" %8.2fx %8.2fx", r.perSecond() / s.r[op][SQLITE].perSecond(),
-                    r.perSecond() / s.r[op][LMDB].perSecond());
+        for (int other : {SQLITE, LMDB}) {
+          if (ENGINE_BUILT[other]) std::printf(" %8.2fx", r.perSecond() / s.r[op][other].perSecond());
+          else std::printf(" %9s", "-");
+        }
       std::printf("\n");
     }
   }
@@ -511,8 +532,20 @@ int main(int argc, char** argv) {
   }
   folder /= "recfile-bench-" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
+#if TALLYKIN_HAVE_SQLITE
+  const char* sqliteVersion = sqlite3_libversion();
+#else
+  const char* sqliteVersion = "(not built)";
+  std::printf("SQLite comparison skipped: built without its development package (libsqlite3-dev)\n");
+#endif
+#if TALLYKIN_HAVE_LMDB
+  const char* lmdbVersion = mdb_version(nullptr, nullptr, nullptr);
+#else
+  const char* lmdbVersion = "LMDB (not built)";
+  std::printf("LMDB comparison skipped: built without its development package (liblmdb-dev)\n");
+#endif
   std::printf("recfile vs SQLite %s (streaming cursor for the walk) and %s; ratio = recfile ops/s / theirs\n",
-              sqlite3_libversion(), mdb_version(nullptr, nullptr, nullptr));
+              sqliteVersion, lmdbVersion);
   std::vector<uint64_t> calls;
   if (count) {
     calls = countSystemCalls([&] { runAll(folder); });

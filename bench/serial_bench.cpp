@@ -2,7 +2,7 @@
 // the serial driver, the UART model and its interrupts, onto a line that
 // takes every byte at once (appended to a batch, as a host line does, but
 // never written). The machine runs on the host's clock, as the door does, so
-// delivery points read the clock every POINTS_PER_CLOCK_READ points.
+// delivery points read the clock every POINTS_PER_SERVICE points.
 //
 // A second figure is the whole title path: the same text a byte at a time
 // through printAnsi, as the title picture goes, with the local copy drawn by

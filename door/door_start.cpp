@@ -66,17 +66,7 @@ bool recogniseDropFile(const char* dropPath) {
 
 namespace {
 
-const char LINE_PREFIX[] = "LINE:";
-constexpr size_t LINE_PREFIX_LENGTH = sizeof LINE_PREFIX - 1;
-
-// True when `word` begins with `prefix` (upper case) without regard to case.
-bool hasPrefix(const char* word, const char* prefix) {
-  for (; *prefix; ++word, ++prefix) {
-    char c = *word >= 'a' && *word <= 'z' ? static_cast<char>(*word - 'a' + 'A') : *word;
-    if (c != *prefix) return false;
-  }
-  return true;
-}
+constexpr size_t LINE_PREFIX_LENGTH = sizeof "LINE:" - 1;
 
 // What the LINE: word names, or nullptr when it is malformed. The BBS's own
 // telnet mode comes from DOOR32.SYS only: the sysop's words are the five
@@ -119,20 +109,6 @@ bool chooseLineWord(const char* lineWord) {
   const char* value = lineWord ? lineValue(lineWord) : nullptr;
   if (value) chooseLine(value);
   return value != nullptr;
-}
-
-HostWords sortHostWords(const char* const words[], int count) {
-  HostWords sorted;
-  for (int i = 0; i < count; ++i) {
-    const char* w = words[i];
-    if (!w || isCharsetWord(w)) continue;
-    if (hasPrefix(w, LINE_PREFIX)) {
-      if (!sorted.line) sorted.line = w;
-    } else if (!sorted.port) {
-      sorted.port = w;
-    }
-  }
-  return sorted;
 }
 
 std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord) {

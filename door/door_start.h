@@ -18,8 +18,8 @@
 
 #include <string>
 
-// `option` is the port option word (PORT:...), `lineWord` the LINE: word;
-// either may be nullptr.
+// `option` is the port option word (PORT:...), `lineWord` the LINE: word
+// (door_words.h sorts them out of the command line); either may be nullptr.
 //
 // The caller's line: a LINE: word names it for this run and makes the
 // session remote whatever the drop file says (a malformed one is 7). Without
@@ -29,16 +29,6 @@
 // open descriptor, `dropFileProblem` naming it). Every other kind goes by its
 // port as the host maps COM ports.
 int doorStart(const char* dropPath, const char* option, const char* lineWord = nullptr);
-
-// The words after the drop file, at most two and in any order: the port
-// option, the LINE: word and the CHARSET: word (read by the terminal layer,
-// passed over here). A word that is neither LINE: nor CHARSET: is the port
-// option, so it keeps its meaning and its errors.
-struct HostWords {
-  const char* port = nullptr;
-  const char* line = nullptr;
-};
-HostWords sortHostWords(const char* const words[], int count);
 
 // Takes the line a LINE: word names (false, nothing taken, when it is
 // malformed). doorStart does this itself; the program also does it before

@@ -78,10 +78,9 @@ void sysopChat() {
   clearScreen();
   printText("Press (ESC) to end chat mode. Sysop chat active. ");
   newLine();
-  KeyWaitScope waiting(KeyWait::Long);
   while (!sessionEnded) {
     if (uint16_t c = pollRemoteKey()) chatEcho(c);
-    uint16_t k = pollLocalKey();
+    uint16_t k = pollLocalKey(KeyWait::Long);
     if (k == 0 || k > 0xFF) continue;  // nothing, or an extended key the hot keys left
     if (k == ESCAPE) break;
     chatEcho(k);
@@ -166,7 +165,12 @@ bool sysopHotKey(uint16_t key) {
   }
 }
 
-void installSysopHooks() { setInputHooks(statusLineUpdate, sysopHotKey); }
+void installSysopHooks() {
+  InputHooks hooks = inputHooks();
+  hooks.statusRedraw = statusLineUpdate;
+  hooks.hotKey = sysopHotKey;
+  setInputHooks(hooks);
+}
 
 void resetHotKeys() {
   lastFlagKey = FLAG_KEY_OTHER;

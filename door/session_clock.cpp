@@ -76,7 +76,9 @@ void clockStart() {
                 static_cast<unsigned>(year) % 100u);
   refreshCurrentTime();
   formatTime(startTime, dosGetTime());
-  turnCheck = checkTimeLimit;  // from now on every wait loop checks the limit
+  InputHooks hooks = inputHooks();
+  hooks.turnCheck = checkTimeLimit;  // from now on every wait loop checks the limit
+  setInputHooks(hooks);
 }
 
 void sessionClockStart() {

@@ -12,7 +12,7 @@ namespace {
 
 // Every function but console output, which is on the path of every byte of
 // ANSI text and so stays in dosService itself, with nothing to save around it.
-[[gnu::noinline]] void otherFunction(Regs& r) {
+[[gnu::noinline]] void dateTimeWriteOrExec(Regs& r) {
   switch (r.ah()) {
     case 0x2A: {
       DosDate d = dosGetDate();
@@ -61,7 +61,7 @@ void dosService(Regs& r) {
     dosConsole().put(ch);
     return;
   }
-  otherFunction(r);
+  dateTimeWriteOrExec(r);
 }
 
 bool dosExec(const char* program) {

@@ -12,8 +12,6 @@ constexpr int TYPE_AHEAD = 15;  // the BIOS ring of 16 words keeps one free
 
 uint16_t typeAhead[TYPE_AHEAD];
 int typeAheadCount = 0;
-HeldInputCheck heldInput = nullptr;
-KeyWait keyWait = KeyWait::Tick;
 
 IDLE_PATH void pullBackendKeys() {
   uint16_t key;
@@ -26,11 +24,17 @@ IDLE_PATH bool keyWaiting() {
 }
 
 // No key: show the screen, sleep until input or the wait's end, take what is due.
-IDLE_PATH void idleOnce() {
-  if (heldInput && heldInput()) return;
+IDLE_PATH void idleOnce(KeyWait wait) {
+  if (wait == KeyWait::None) return;
   presentScreen();
-  pcBackend().idle(keyWait == KeyWait::Long ? keyWaitEndsMs() : nextTickDueMs());
+  pcBackend().idle(wait == KeyWait::Long ? keyWaitEndsMs() : nextTickDueMs());
   deliveryPointAfterWait();
+}
+
+KeyWait waitIn(uint8_t al) {
+  if (al == static_cast<uint8_t>(KeyWait::Long)) return KeyWait::Long;
+  if (al == static_cast<uint8_t>(KeyWait::None)) return KeyWait::None;
+  return KeyWait::Tick;
 }
 
 }  // namespace
@@ -47,7 +51,7 @@ IDLE_PATH void biosKeyboardService(Regs& r) {
   switch (r.ah()) {
     case 0x01:
       if (!keyWaiting()) {
-        idleOnce();
+        idleOnce(waitIn(r.al()));
         if (!keyWaiting()) {
           r.carry = true;  // ZF set: no key
           return;
@@ -57,7 +61,7 @@ IDLE_PATH void biosKeyboardService(Regs& r) {
       r.carry = false;
       break;
     case 0x00:
-      while (!keyWaiting()) idleOnce();
+      while (!keyWaiting()) idleOnce(KeyWait::Tick);
       r.ax = typeAhead[0];
       for (int i = 1; i < typeAheadCount; ++i) typeAhead[i - 1] = typeAhead[i];
       --typeAheadCount;
@@ -69,14 +73,4 @@ IDLE_PATH void biosKeyboardService(Regs& r) {
 
 void resetKeyboard() {
   typeAheadCount = 0;
-  heldInput = nullptr;
-  keyWait = KeyWait::Tick;
-}
-
-void setHeldInputCheck(HeldInputCheck check) { heldInput = check; }
-
-KeyWait setKeyWait(KeyWait wait) {
-  KeyWait outer = keyWait;
-  keyWait = wait;
-  return outer;
 }

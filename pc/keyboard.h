@@ -3,9 +3,8 @@
 // AH=01h: ZF-style answer in `carry`: carry clear and AX = the waiting key
 //         when one waits (not taken), carry set when none. When none waits the
 //         call idles first, until the keyboard or the line has input or the
-//         next tick falls due (so a waiting door uses no CPU), delivers what
-//         became due and asks again. Inside a KeyWaitScope of KeyWait::Long
-//         the wait lasts until keyWaitEndsMs (pc.h) instead.
+//         wait's end, delivers what became due and asks again. AL gives the
+//         wait's end (a real BIOS ignores AL here): KeyWait below.
 // AH=00h: takes the next key word (scan code in the high byte, character in
 //         the low byte, 0 for an extended key), waiting for one if needed.
 // The BIOS type-ahead buffer holds 15 keys; further keys are dropped with a bell.
@@ -16,35 +15,16 @@
 #include "pc/pc.h"
 
 void biosKeyboardService(Regs& regs);
-void resetKeyboard();  // and no held-input check, KeyWait::Tick
+void resetKeyboard();  // the type-ahead emptied
 
-// Input the door has taken in but not read yet (the caller's bytes in the
-// serial driver's queue). While the check says so, the status call does not
-// sleep: the door's key loop reads that input next, and a burst that came
-// off the line in one piece would otherwise be taken a key per wait. Set by
-// the layer that owns the input; none at first.
-using HeldInputCheck = bool (*)();
-void setHeldInputCheck(HeldInputCheck check);
-
-// How long the status call may sleep when no key waits. Loops that only wait
-// for a key (a menu, a prompt, a line being typed, chat) allow a long wait;
-// every other poll of the keyboard (a drain's turns, paused output's turns)
-// sleeps a tick at most, as the timings of those loops assume. A scope sets
-// the kind for its extent and puts the outer one back, so a timed loop
-// reached from a key loop (output waiting for room) keeps its ticks.
-enum class KeyWait : uint8_t { Tick, Long };
-KeyWait setKeyWait(KeyWait wait);  // returns the kind in force before
-
-class KeyWaitScope {
- public:
-  explicit KeyWaitScope(KeyWait wait) : outer_(setKeyWait(wait)) {}
-  ~KeyWaitScope() { setKeyWait(outer_); }
-  KeyWaitScope(const KeyWaitScope&) = delete;
-  KeyWaitScope& operator=(const KeyWaitScope&) = delete;
-
- private:
-  KeyWait outer_;
-};
+// How long the status call may sleep when no key waits, passed in AL.
+// Tick: until the next tick, as every poll of the keyboard in a timed loop
+// (a drain's turns, paused output's turns) assumes. Long: until
+// keyWaitEndsMs (pc.h), for a loop that only waits for a key (a menu, a
+// prompt, a line being typed, chat). None: not at all, for a caller whose
+// own input waits unread (a burst that came off the line in one piece would
+// otherwise be taken a key per wait).
+enum class KeyWait : uint8_t { Tick = 0, Long = 1, None = 2 };
 
 // Key words of the extended keys the door knows (scan code << 8).
 constexpr uint16_t BIOS_F1 = 0x3B00;  // F1..F10 are 3B00h..4400h

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/ansi_console.h"
+#include "pc/detail/port_io.h"
 #include "pc/clock.h"
 #include "pc/idle_path.h"
 #include "pc/system_clock.h"
@@ -22,8 +23,6 @@ constexpr uint32_t NO_UART_MODEL = 0x10000;  // above every port
 // Tick period: 65536 / 1193182 s. Tick n is due at n * 65536000 / 1193182 ms.
 constexpr uint64_t PIT_HZ = 1193182;
 constexpr uint64_t TICK_DIVISOR = 65536;
-// After a long stall (a suspended process) only this many ticks are caught up.
-constexpr uint64_t MAX_TICKS_CAUGHT_UP = 32;
 
 struct Pic {
   uint8_t mask = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, IRQ 6 open
@@ -59,34 +58,15 @@ HeadlessBackend headless;
 PcBackend* backend = &headless;
 
 using pc_detail::interruptFlag;
+using pc_detail::pointsLeft;
 using pc_detail::vectors;
+using pc_detail::virtualClock;
 Pic pic;
 std::vector<AttachedDevice> devices;
 uint64_t tickBaseMs = 0;
 uint64_t ticksRaised = 0;
 uint32_t biosTicks = 0;
-bool delivering = false;  // guards the catch-up loop, not nested IRQs
-// Points left before the devices are next serviced, less those counted in
-// pc_detail::quietPoints (moved there while nothing else is to be done),
-// and services left before the clock is next read.
-uint32_t pointsUntilService = 0;
-uint32_t servicesUntilClockRead = 0;
-// The backend's clockIsCheap(), asked once per backend.
-bool& cheapClock = pc_detail::everyPointFull;
-
-// The countdown back from the inline path, so that the full one sees it.
-IDLE_PATH void leaveQuiet() {
-  // A point that found the count spent left it at -1.
-  if (pc_detail::quietPoints > 0) pointsUntilService += static_cast<uint32_t>(pc_detail::quietPoints);
-  pc_detail::quietPoints = 0;
-}
-
-IDLE_PATH void enterQuietIfAllowed() {
-  if (!cheapClock && interruptFlag && !delivering && !pic.request && pointsUntilService > 0) {
-    pc_detail::quietPoints += pointsUntilService;
-    pointsUntilService = 0;
-  }
-}
+bool delivering = false;  // a full point is at work; points inside it take IRQs only
 
 void mapPorts() {
   pc_detail::firstCard = pc_detail::FirstCard{nullptr, false, 0, 0};
@@ -152,22 +132,19 @@ IDLE_PATH void deliverIrqs() {
     uint8_t bit = static_cast<uint8_t>(1u << irq);
     pic.request = static_cast<uint8_t>(pic.request & ~bit);
     pic.inService = static_cast<uint8_t>(pic.inService | bit);
-    leaveQuiet();
     interruptFlag = false;  // the CPU clears IF on entry ...
     Regs r;
     vectors[static_cast<uint8_t>(0x08 + irq)](r);
     interruptFlag = true;   // ... and iret restores it
-    pc_detail::quietPoints = 0;
   }
 }
 
 }  // namespace
 
 namespace pc_detail {
-int32_t quietPoints = 0;
-int32_t quietAtUncounted = -1;
 bool interruptFlag = true;
-bool everyPointFull = false;
+int32_t pointsLeft = 0;
+bool virtualClock = false;
 InterruptHandler vectors[256];
 FirstCard firstCard = {nullptr, false, 0, 0};
 uint32_t uartModelBase = NO_UART_MODEL;
@@ -177,12 +154,10 @@ IDLE_PATH PcBackend& pcBackend() { return *backend; }
 
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
-  cheapClock = backend->clockIsCheap();
+  virtualClock = backend->clockIsCheap();
   tickBaseMs = backend->monotonicMs();
   ticksRaised = 0;
-  leaveQuiet();
-  pointsUntilService = 0;
-  servicesUntilClockRead = 0;
+  pointsLeft = 0;
 }
 
 InterruptHandler getVector(uint8_t vector) { return vectors[vector]; }
@@ -194,7 +169,7 @@ void setVector(uint8_t vector, InterruptHandler handler) {
 
 // Ports the first card does not decode: the 8259, later cards, and ports
 // with no card (which read FFh).
-uint8_t pc_detail::inbOther(uint16_t port) {
+uint8_t pc_detail::inbPicOrLaterCard(uint16_t port) {
   if (port == PIC_MASK) return pic.mask;
   if (port == PIC_COMMAND) return pic.request;  // OCW3 left at its reset choice: IRR
   for (const AttachedDevice& d : devices)
@@ -202,16 +177,14 @@ uint8_t pc_detail::inbOther(uint16_t port) {
   return 0xFF;
 }
 
-uint8_t pc_detail::inbElsewhere(uint16_t port) { return inb(port); }
-
-void pc_detail::outbElsewhere(uint16_t port, uint8_t value) { outb(port, value); }
-
-IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
+IDLE_PATH void pc_detail::outbPicOrLaterCard(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;
+    pointsLeft = 0;  // a request it unmasks is taken at the next point
   } else if (port == PIC_COMMAND) {
     // Non-specific EOI: the highest-priority (lowest) in-service bit is cleared.
     if (value == PIC_EOI) pic.inService = static_cast<uint8_t>(pic.inService & (pic.inService - 1));
+    pointsLeft = 0;  // as may a request the in-service bit held back
   } else {
     for (const AttachedDevice& d : devices)
       if (port >= d.base && port < d.base + d.count) {
@@ -221,9 +194,40 @@ IDLE_PATH void pc_detail::outbOther(uint16_t port, uint8_t value) {
   }
 }
 
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uart) {
+IDLE_PATH uint8_t inb(uint16_t port) {
+  deliveryPoint();
+  return pc_detail::decodeIn(port);
+}
+
+IDLE_PATH void outb(uint16_t port, uint8_t value) {
+  pc_detail::decodeOut(port, value);
+  deliveryPoint();
+}
+
+IDLE_PATH uint8_t inb(uint16_t base, uint16_t offset) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
+  deliveryPoint();
+  return uartModel.read(offset);
+}
+
+IDLE_PATH void outb(uint16_t base, uint16_t offset, uint8_t value) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
+    outb(static_cast<uint16_t>(base + offset), value);
+    return;
+  }
+  uartModel.write(offset, value);
+  deliveryPoint();
+}
+
+void attachUartCard(uint16_t base, IoDevice* card) {
+  detachIoDevice(card);
+  devices.push_back(AttachedDevice{base, UART_REGISTERS, card, true});
+  mapPorts();
+}
+
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device) {
   detachIoDevice(device);
-  devices.push_back(AttachedDevice{base, count, device, uart});
+  devices.push_back(AttachedDevice{base, count, device, false});
   mapPorts();
 }
 
@@ -235,40 +239,27 @@ void detachIoDevice(IoDevice* device) {
 
 IDLE_PATH void raiseIrq(int irq) {
   if (irq < 0 || irq >= 8) return;
-  leaveQuiet();
   pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
+  pointsLeft = 0;
 }
 
 IDLE_PATH uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
-IDLE_PATH uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (cheapClock ? 1 : KEY_WAIT_TICKS)); }
+IDLE_PATH uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (virtualClock ? 1 : KEY_WAIT_TICKS)); }
 
-namespace {
-
-IDLE_PATH void deliveryPointWork() {
-  if (cheapClock && !devices.empty())
+IDLE_PATH void pc_detail::fullPoint() {
+  if (virtualClock)
     for (const AttachedDevice& d : devices) d.device->serviceOutput();
-  if (!interruptFlag || delivering || pointsUntilService > 0) {
-    // With interrupts off nothing is taken; within the catch-up loop below,
-    // and between services, a point only serves IRQs already requested.
-    if (interruptFlag && !delivering) --pointsUntilService;
-    if (interruptFlag && pic.request) deliverIrqs();
+  if (!interruptFlag) return;
+  if (delivering) {
+    // A handler turned interrupts on again: IRQs already requested only.
+    if (pic.request) deliverIrqs();
     return;
   }
-  bool everyPoint = backend->clockIsCheap();
-  pointsUntilService = everyPoint ? 0 : POINTS_PER_SERVICE - 1;
-  // Devices look at their host lines every few dozen points: a look may be
-  // a system call, and a byte waiting a few points longer costs nothing.
-  // (Their transmitters move bytes on every register access.)
-  for (const AttachedDevice& d : devices) d.device->service();
-  leaveQuiet();
-  if (servicesUntilClockRead > 0) {
-    --servicesUntilClockRead;
-    if (interruptFlag && pic.request) deliverIrqs();
-    return;
-  }
-  servicesUntilClockRead = everyPoint ? 0 : POINTS_PER_CLOCK_READ / POINTS_PER_SERVICE - 1;
   delivering = true;
+  pointsLeft = 0;
+  virtualClock = backend->clockIsCheap();  // asked here too: a backend says it once constructed
+  for (const AttachedDevice& d : devices) d.device->service();
   uint64_t due = ticksDueNow();
   if (due > ticksRaised + MAX_TICKS_CAUGHT_UP) ticksRaised = due - MAX_TICKS_CAUGHT_UP;
   do {
@@ -283,14 +274,7 @@ IDLE_PATH void deliveryPointWork() {
     vectors[VEC_CTRL_BREAK](r);
   }
   delivering = false;
-}
-
-}  // namespace
-
-IDLE_PATH void pc_detail::deliveryPointFull() {
-  leaveQuiet();
-  deliveryPointWork();
-  enterQuietIfAllowed();
+  pointsLeft = (virtualClock || nextIrq() >= 0) ? 0 : POINTS_PER_SERVICE;
 }
 
 IDLE_PATH void settleDevices() {
@@ -311,9 +295,7 @@ IDLE_PATH void settleDevices() {
 }
 
 IDLE_PATH void deliveryPointAfterWait() {
-  leaveQuiet();
-  pointsUntilService = 0;
-  servicesUntilClockRead = 0;
+  pointsLeft = 0;
   deliveryPoint();
 }
 
@@ -321,7 +303,6 @@ uint32_t biosTickCount() { return biosTicks; }
 
 void resetPc() {
   installDefaultVectors();
-  pc_detail::quietPoints = 0;
   interruptFlag = true;
   pic = Pic{};
   resetUarts();
@@ -332,9 +313,8 @@ void resetPc() {
   ticksRaised = 0;
   biosTicks = 0;
   delivering = false;
-  leaveQuiet();
-  pointsUntilService = 0;
-  servicesUntilClockRead = 0;
+  virtualClock = backend->clockIsCheap();
+  pointsLeft = 0;
   resetVideo();
   resetKeyboard();
   dosConsole().reset();

@@ -2,27 +2,44 @@
 // the master 8259 interrupt controller, port I/O and the delivery points.
 //
 // The door has one thread. "Interrupts" (the timer tick, a device IRQ,
-// Ctrl-Break) are delivered synchronously, at delivery points, while the
-// interrupt flag is set:
-//   - every inb/outb, every int86 service call, every delay, and the BIOS
-//     keyboard status call; except a write to the UART model that cannot
-//     raise its interrupt (THR data, IER 0, MCR unchanged), after which the
-//     next point is a few instructions on;
-//   - enableInterrupts() (sti): what fell due while they were off comes now.
-// A hardware interrupt runs its vector's handler with the interrupt flag
-// clear (as the CPU does) and restores the flag on return (iret). The 8259
-// keeps a mask (port 21h), request and in-service bits, and takes a
-// non-specific end-of-interrupt (20h written to port 20h): a handler that
+// Ctrl-Break) are delivered synchronously, at delivery points: every inb and
+// outb, every int86 service call, every delay, the BIOS keyboard status
+// call, and sti (what fell due while interrupts were off comes now).
+//
+// One countdown, pointsLeft, decides what a point does:
+//
+//   a point --interrupts off------------------------------> nothing taken
+//      |                         (virtual clock: the devices' output moves on)
+//      | on: --pointsLeft > 0 ----------------------------> nothing taken
+//      v 0 or less: N points have passed, an IRQ was raised
+//      |            or unmasked, or a wait has just ended
+//   the full point:
+//      devices serviced (their lines looked at, their IRQs raised)
+//      clock read, the ticks due raised as IRQ 0 (at most 32 caught up)
+//      requested IRQs taken, highest priority first, each handler to its iret
+//      a pending Ctrl-Break taken
+//      pointsLeft := N (POINTS_PER_SERVICE), or 0 while an IRQ may be taken
+//      now, and always 0 on the virtual clock, where every point is full
+//
+// So a requested IRQ is taken at the next point with interrupts on, a tick at
+// most N points late on a host clock (microseconds of work), and the tests'
+// virtual clock sees every point in full. A hardware interrupt runs its
+// vector's handler with the interrupt flag clear (as the CPU does) and
+// restores it on return (iret); points inside a handler that turned
+// interrupts on again take IRQs already requested, never a new clock read.
+// The 8259 keeps a mask (port 21h), request and in-service bits, and takes
+// a non-specific end-of-interrupt (20h written to port 20h): a handler that
 // forgets its EOI blocks every IRQ of equal or lower priority, as on the PC.
 //
-// Everything outside pc/ reaches the machine only through this
-// header and its siblings (video.h, dos.h, clock.h, files.h).
+// Everything outside pc/ reaches the machine only through this header and
+// its siblings (video.h, dos.h, clock.h, files.h, uart.h, uart_registers.h);
+// the UART model and the port decoding sit in pc/detail/, which no include
+// root above pc/ holds.
 #pragma once
 
 #include <cstdint>
 
 #include "pc/uart.h"
-#include "pc/uart_model.h"
 
 class SerialLine;
 struct DosDate;
@@ -82,13 +99,11 @@ inline bool interruptsEnabled();
 
 // Port I/O: the PIC at 20h/21h, devices attached below, anything else reads
 // FFh and ignores writes (no card there). Each access is a delivery point.
-inline uint8_t inb(uint16_t port);
-inline void outb(uint16_t port, uint8_t value);
-// The same at `base` + `offset`, as a driver names its card's registers: the
-// card decodes the offset where the driver names the register, so a driver
-// that names them by constants pays no decoding at run time.
-inline uint8_t inb(uint16_t base, uint16_t offset);
-inline void outb(uint16_t base, uint16_t offset, uint8_t value);
+uint8_t inb(uint16_t port);
+void outb(uint16_t port, uint8_t value);
+// The same at `base` + `offset`, as a driver names its card's registers.
+uint8_t inb(uint16_t base, uint16_t offset);
+void outb(uint16_t base, uint16_t offset, uint8_t value);
 
 // A device decoding a range of I/O ports (the UART model).
 class IoDevice {
@@ -96,8 +111,8 @@ class IoDevice {
   virtual ~IoDevice() = default;
   virtual uint8_t read(uint16_t offset) = 0;
   virtual void write(uint16_t offset, uint8_t value) = 0;
-  // Called at the delivery points that read the clock (interrupts on): the
-  // device looks at its line and raises its IRQ.
+  // Called at the full delivery points (interrupts on): the device looks at
+  // its line and raises its IRQ.
   virtual void service() {}
   // Bytes written that have not reached the line yet, and moving them on.
   // On a cheap (virtual) clock this runs at every point, interrupts on or
@@ -110,32 +125,26 @@ class IoDevice {
 // until their output has reached their lines (or a bound of rounds), so what
 // the door has sent goes out before it waits.
 void settleDevices();
-// `uartModel`: the device's registers are this platform's UART model
-// (uart_model.h), reached then by inlined code rather than through the vtable.
-void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device, bool uartModel = false);
+void attachIoDevice(uint16_t base, uint16_t count, IoDevice* device);
 void detachIoDevice(IoDevice* device);
 
 // A device line into the 8259 (IRQ 0-7): the request bit is set and the
 // interrupt is taken at the next delivery point it is allowed at.
 void raiseIrq(int irq);
 
-// Takes what is due: ticks of the clock, pending Ctrl-Break, device IRQs.
-// Requested IRQs are taken at every point. The devices' lines, the clock and
-// Ctrl-Break are looked at every point when the backend's clock is cheap (the
-// virtual clock of the tests, so timings there are exact). Otherwise the
-// devices are serviced at every POINTS_PER_SERVICE-th point, and the clock
-// and Ctrl-Break looked at every POINTS_PER_CLOCK_READ-th point and at the
-// point after every wait: a host clock read is a call into the kernel's time
-// page that costs more than a byte's whole way out, and output passes
-// several points per byte. A tick is then taken at most that many points
-// late, microseconds of work. Servicing is the more frequent, as a 16-byte
-// transmitter must be emptied about as often as the driver fills it.
+// A delivery point (the countdown above); inline, as output passes several
+// per byte and most of them only count down.
 inline void deliveryPoint();
-// The point that follows a wait (idling, a delay): reads the clock whatever
-// it costs, since time has passed.
+// The point that follows a wait (idling, a delay): a full one, since time
+// has passed.
 void deliveryPointAfterWait();
-constexpr uint32_t POINTS_PER_SERVICE = 64;
-constexpr uint32_t POINTS_PER_CLOCK_READ = 256;  // a multiple of POINTS_PER_SERVICE
+// N of the picture above. A host clock read is a call into the kernel's time
+// page, and a 16-byte transmitter must be emptied about as often as the
+// driver fills it: output passes several points per byte.
+constexpr int32_t POINTS_PER_SERVICE = 64;
+// After a long stall (a suspended process, a slow disk) at most this many
+// ticks are caught up, not delivered as an unbounded storm.
+constexpr uint64_t MAX_TICKS_CAUGHT_UP = 32;
 
 // What the host (or the simulation) provides under the PC.
 class PcBackend {
@@ -198,78 +207,23 @@ constexpr uint64_t KEY_WAIT_TICKS = 9;
 // masked as the BIOS leaves it, interrupts on, screen cleared (tests).
 void resetPc();
 
-// The inline halves of the calls above. Output passes several points and
-// register accesses per byte, so the common case (nothing requested, no
-// clock read due) is a countdown test here instead of a call.
+// The inline halves of the calls above.
 namespace pc_detail {
-// Points that may pass with nothing to do while interrupts are on: nonzero
-// only when no IRQ is requested, no catch-up loop runs and the clock is not
-// cheap. Whatever breaks one of these (raiseIrq) sets it to 0 and the next
-// point takes the full path, which restores it. A point with interrupts off
-// takes nothing and leaves the count alone: a cli and its sti then cost a
-// write each, and a handler's register accesses two reads each.
-extern int32_t quietPoints;
-// quietPoints as the last uncounted point found it (deliveryPointUncounted).
-extern int32_t quietAtUncounted;
 extern bool interruptFlag;
-// The backend's clock is cheap (virtual): every point does the full work.
-extern bool everyPointFull;
+extern int32_t pointsLeft;
+// The backend's clock is cheap (virtual): every point is a full one.
+extern bool virtualClock;
 extern InterruptHandler vectors[256];
-// The card fitted first (it answers the ports it shares with later ones),
-// reached without a search; count 0 when there is none, or when it would
-// overlap the 8259, which answers its own ports.
-struct FirstCard {
-  IoDevice* device;
-  bool uart;  // the device's registers are uartModel
-  uint16_t base;
-  uint16_t count;
-};
-extern FirstCard firstCard;
-// The first card's base when it is the UART model, else a value no port
-// has: the two-argument port I/O tests this alone.
-extern uint32_t uartModelBase;
-void deliveryPointFull();
-uint8_t inbOther(uint16_t port);
-void outbOther(uint16_t port, uint8_t value);
-// inb and outb out of line, for a driver's register that is not the UART
-// model's: the inlined fast path stays small.
-uint8_t inbElsewhere(uint16_t port);
-void outbElsewhere(uint16_t port, uint8_t value);
+void fullPoint();
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
   if (pc_detail::interruptFlag) {
-    if (--pc_detail::quietPoints >= 0) return;
-  } else if (!pc_detail::everyPointFull) {
+    if (--pc_detail::pointsLeft > 0) return;
+  } else if (!pc_detail::virtualClock) {
     return;
   }
-  pc_detail::deliveryPointFull();
-}
-
-// A point that takes what is due like any other but, when a counting point
-// came since the last of its kind, leaves the count alone: for the
-// accesses a driver mostly makes beside others that count (the UART's IER
-// and MCR writes). Each counting point writes the count that the next one
-// reads, a chain of memory round trips through the driver's per-byte
-// sequence; fewer links make it shorter. With no counting point since the
-// last one, a loop may be doing nothing else (a full ring and an idle
-// transmitter: the driver re-arms and asks again), and this one counts, so
-// that time still passes for it and the next service empties the FIFO.
-[[gnu::always_inline]] inline void deliveryPointUncounted() {
-  if (pc_detail::interruptFlag) {
-    int32_t quiet = pc_detail::quietPoints;
-    if (quiet == pc_detail::quietAtUncounted) {
-      pc_detail::quietPoints = --quiet;
-      pc_detail::quietAtUncounted = quiet;
-      if (quiet >= 0) return;
-    } else {
-      pc_detail::quietAtUncounted = quiet;
-      if (quiet > 0) return;
-    }
-  } else if (!pc_detail::everyPointFull) {
-    return;
-  }
-  pc_detail::deliveryPointFull();
+  pc_detail::fullPoint();
 }
 
 inline void disableInterrupts() { pc_detail::interruptFlag = false; }
@@ -284,47 +238,4 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
 [[gnu::always_inline]] inline void int86(uint8_t vector, Regs& regs) {
   deliveryPoint();
   pc_detail::vectors[vector](regs);
-}
-
-[[gnu::always_inline]] inline uint8_t inb(uint16_t port) {
-  deliveryPoint();
-  const pc_detail::FirstCard& card = pc_detail::firstCard;
-  auto offset = static_cast<uint16_t>(port - card.base);
-  if (offset < card.count) return card.uart ? uartModel.read(offset) : card.device->read(offset);
-  return pc_detail::inbOther(port);
-}
-
-[[gnu::always_inline]] inline void outb(uint16_t port, uint8_t value) {
-  const pc_detail::FirstCard& card = pc_detail::firstCard;
-  auto offset = static_cast<uint16_t>(port - card.base);
-  if (offset < card.count) {
-    if (card.uart)
-      uartModel.write(offset, value);
-    else
-      card.device->write(offset, value);
-  } else {
-    pc_detail::outbOther(port, value);
-  }
-  deliveryPoint();
-}
-
-[[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
-  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS)
-    return pc_detail::inbElsewhere(static_cast<uint16_t>(base + offset));
-  deliveryPoint();
-  return uartModel.read(offset);
-}
-
-[[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
-  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
-    pc_detail::outbElsewhere(static_cast<uint16_t>(base + offset), value);
-    return;
-  }
-  // A write that cannot have raised an interrupt is no point: what is due
-  // is taken at the next access or service call, a few instructions on.
-  if (!uartModel.write(offset, value)) return;
-  if (offset == UART_REGISTER_IER || offset == UART_REGISTER_MCR)
-    deliveryPointUncounted();
-  else
-    deliveryPoint();
 }

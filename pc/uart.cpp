@@ -6,7 +6,8 @@
 #include "pc/idle_path.h"
 #include "pc/pc.h"
 #include "pc/serial_line.h"
-#include "pc/uart_model.h"
+#include "pc/detail/port_io.h"
+#include "pc/detail/uart_model.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void UartModel::fit(UartKind kind, SerialLine* line, uint8_t irq) {
   line_ = line;
   irq_ = irq;
   mcr_ = static_cast<uint8_t>((line_->initialModemControl() & (MCR_DTR | MCR_RTS)) | MCR_OUT2);
-  lines_ = line_->modemLines() & 0xF0;
+  lines_ = line_->modemLines() & MSR_LINES;
 }
 
 IDLE_PATH void UartModel::service() {
@@ -66,34 +67,34 @@ IDLE_PATH void UartModel::pumpIn() {
   uint8_t chunk[FIFO_SIZE];
   int n = line_->receive(chunk, room);
   for (int i = 0; i < n; ++i) rx_[(rxHead_ + rxCount_++) & FIFO_MASK] = chunk[i];
-  if (rxCount_ > 0) pending_ |= IER_RDA;
+  if (rxCount_ > 0) pending_ |= IER_ERBFI;
 }
 
-uint8_t UartModel::readOther(uint16_t offset) {
+uint8_t UartModel::readRegisterOutOfLine(uint16_t offset) {
   uint8_t value = 0xFF;
   switch (offset) {
-    case REG_DATA:
+    case UART_RBR:
       if (lcr_ & LCR_DLAB) {
         value = static_cast<uint8_t>(divisor_);
       } else if (rxCount_ > 0) {
         value = rx_[rxHead_];
         rxHead_ = (rxHead_ + 1) & FIFO_MASK;
-        if (--rxCount_ == 0) pending_ = static_cast<uint8_t>(pending_ & ~IER_RDA);
+        if (--rxCount_ == 0) pending_ = static_cast<uint8_t>(pending_ & ~IER_ERBFI);
         lastReceived_ = value;
       } else {
         value = lastReceived_;
       }
       break;
-    case REG_IER:
+    case UART_IER:
       value = (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
       break;
-    case 3:
+    case UART_LCR:
       value = lcr_;
       break;
-    case REG_MCR:
+    case UART_MCR:
       value = mcr_;
       break;
-    case 7:
+    case UART_SCR:
       value = scratch_;
       break;
     default:
@@ -103,27 +104,27 @@ uint8_t UartModel::readOther(uint16_t offset) {
   return value;
 }
 
-void UartModel::writeOther(uint16_t offset, uint8_t value) {
+void UartModel::writeRegisterOutOfLine(uint16_t offset, uint8_t value) {
   switch (offset) {
-    case REG_DATA:
+    case UART_DLL:  // THR data is written inline
       divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
       break;
-    case REG_IER:
+    case UART_DLM:  // IER is written inline
       divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
       break;
-    case REG_IIR:
+    case UART_FCR:
       writeFcr(value);
       break;
-    case 3:
+    case UART_LCR:
       lcr_ = value;
       break;
-    case REG_MCR: {
+    case UART_MCR: {
       uint8_t old = mcr_;
-      mcr_ = value & MCR_BITS;
+      mcr_ = value & MCR_ALL;
       if ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) line_->setModemControl(mcr_ & MCR_DTR, mcr_ & MCR_RTS);
       break;
     }
-    case 7:
+    case UART_SCR:
       scratch_ = value;
       break;
     default:
@@ -134,7 +135,7 @@ void UartModel::writeOther(uint16_t offset, uint8_t value) {
 
 void UartModel::writeFcr(uint8_t value) {
   if (kind_ != UartKind::Uart16550A) return;  // no FIFO: FCR is not there
-  bool on = value & 0x01;
+  bool on = value & FCR_FIFO_ENABLE;
   if (on != fifoOn_) {
     fifoOn_ = on;
     fifoDepth_ = on ? FIFO_SIZE : 1;
@@ -142,21 +143,21 @@ void UartModel::writeFcr(uint8_t value) {
     rxHead_ = 0;
   }
   if (on) {
-    if (value & 0x02) rxCount_ = rxHead_ = 0;
-    if (value & 0x04) txCount_ = 0;
-    trigger_ = TRIGGER_LEVELS[value >> 6];
+    if (value & FCR_RCVR_RESET) rxCount_ = rxHead_ = 0;
+    if (value & FCR_XMIT_RESET) txCount_ = 0;
+    trigger_ = TRIGGER_LEVELS[value >> FCR_TRIGGER_SHIFT];
   }
-  if (rxCount_ == 0) pending_ = static_cast<uint8_t>(pending_ & ~IER_RDA);
+  if (rxCount_ == 0) pending_ = static_cast<uint8_t>(pending_ & ~IER_ERBFI);
 }
 
 void UartModel::linesChanged(uint8_t now) {
   uint8_t changed = now ^ lines_;
-  if (changed & LINE_CTS) deltas_ |= 0x01;
-  if (changed & LINE_DSR) deltas_ |= 0x02;
-  if ((changed & LINE_RI) && !(now & LINE_RI)) deltas_ |= 0x04;  // trailing edge of a ring
-  if (changed & LINE_DCD) deltas_ |= 0x08;
+  if (changed & LINE_CTS) deltas_ |= MSR_DCTS;
+  if (changed & LINE_DSR) deltas_ |= MSR_DDSR;
+  if ((changed & LINE_RI) && !(now & LINE_RI)) deltas_ |= MSR_TERI;
+  if (changed & LINE_DCD) deltas_ |= MSR_DDCD;
   lines_ = now;
-  if (deltas_) pending_ |= IER_MSR;  // the caller updates the output
+  if (deltas_) pending_ |= IER_EDSSI;  // the caller updates the output
 }
 
 IDLE_PATH void UartModel::pumpOut() {
@@ -171,7 +172,7 @@ IDLE_PATH void UartModel::pumpOut() {
     // write always lands at the FIFO's count.
     if (txCount_ > 0) std::memmove(tx_, tx_ + n, static_cast<size_t>(txCount_));
   }
-  pending_ |= IER_THRE;
+  pending_ |= IER_ETBEI;
 }
 
 void fitUart(uint16_t base, uint8_t irq, int comNumber) {
@@ -180,7 +181,7 @@ void fitUart(uint16_t base, uint8_t irq, int comNumber) {
   if (!line) line = &deadLine;
   uartModel.fit(pcBackend().uartKind(), line, irq);
   fitted = true;
-  attachIoDevice(base, 8, &card, true);
+  attachUartCard(base, &card);
   setLineInUse(line);
 }
 

@@ -1,22 +1,12 @@
 // The serial card: an 8250/16450 or 16550A UART model on the I/O bus, wired to
 // a SerialLine and to one IRQ of the 8259.
 //
-// Registers at offsets from the base (DLAB, LCR bit 7, swaps 0 and 1 for the
-// divisor latch, kept but without effect on the line):
-//   0  read: receive buffer (the oldest FIFO byte)   write: transmit holding
-//   1  IER: 01h received data, 02h THR empty, 04h line status, 08h modem status
-//   2  read IIR: 01h none pending, else the cause in bits 1-3 in the 8250's
-//      priority order (06h line status, 04h received data, 0Ch character
-//      time-out, 02h THR empty, 00h modem status); bits 6-7 set while the
-//      FIFO is on. Reading it while it names THR empty clears that cause.
-//      write FCR (16550A only): 01h FIFO on (a change empties both FIFOs),
-//      02h/04h empty the receive/transmit FIFO, bits 6-7 trigger 1/4/8/14.
-//   3  LCR   4  MCR: DTR, RTS, OUT1, OUT2 (OUT2 gates the IRQ to the 8259)
-//   5  LSR: 01h data ready, 02h overrun (10h.. errors cleared by reading),
-//      20h THR empty, 40h transmitter empty
-//   6  MSR: 10h CTS, 20h DSR, 40h RI, 80h DCD; deltas in bits 0-3, cleared
-//      by reading
-//   7  scratch
+// Registers and bits as uart_registers.h names them. The divisor latch (LCR's
+// DLAB) is kept but has no effect on the line. IIR names the highest cause
+// pending: line status (an error the line reported), then received data (or
+// the 16550A's character time-out), then THR empty, then modem status.
+// Reading IIR while it names THR empty clears that cause; reading LSR clears
+// its error bits, reading MSR its delta bits.
 // The 8250/16450 holds one received byte and one byte to send; the 16550A
 // holds 16 of each once its FIFO is on. Received data interrupts at the
 // trigger level; fewer bytes waiting give the character time-out.

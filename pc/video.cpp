@@ -89,7 +89,7 @@ void lineFeedThroughVector() {
 }
 
 // Every function but the two calls of a printable byte of console output.
-[[gnu::noinline]] void otherVideoFunction(Regs& r) {
+[[gnu::noinline]] void cursorScrollReadWriteOrTeletype(Regs& r) {
   VideoGrid& g = videoGrid;
   switch (r.ah()) {
     case 0x03:
@@ -143,7 +143,7 @@ void biosVideoService(Regs& r) {
     g.dirty = true;
     return;
   }
-  otherVideoFunction(r);
+  cursorScrollReadWriteOrTeletype(r);
 }
 
 void resetVideo() {

@@ -6,18 +6,30 @@
 namespace {
 
 constexpr char USAGE[] =
-    "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>]\n"
+    "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>] [LINE:<line>]\n"
+    "                [CHARSET:UTF8 | CHARSET:CP437]\n"
     "       tallykin --help | --version\n";
 
 constexpr char HELP[] =
     "\n"
     "A BBS door for opinion polls. The BBS starts it with the path of the drop\n"
-    "file it wrote for the caller (PCBoard's system file, DOOR.SYS, DORINFOx.DEF,\n"
-    "CALLINFO.BBS or GENERIC.SYS); the door keeps its files (tallykin.var, the\n"
-    "*.qqq forms, answer and lock files, tallykin.dat) in the current directory.\n"
+    "file it wrote for the caller: PCBoard's system file (a path containing\n"
+    "PCBOARD), DOOR.SYS, DORINFOx.DEF, CALLINFO.BBS, GENERIC.SYS, or a name ending\n"
+    "in DOOR32.SYS (any case). The door keeps its files (tallykin.var, the *.qqq\n"
+    "forms, answer and lock files, tallykin.dat) in the current directory.\n"
+    "\n"
+    "The words after the drop file come in any order, at most one of each kind:\n"
+    "  PORT:<hex address>:<irq>  the caller's UART at another address, e.g. PORT:2E8:5\n"
+    "  PORT:F:<n>                the caller's port through the FOSSIL driver, port n-1\n"
+    "  LINE:<line>               the caller's line for this run: stdio, fd:<n>,\n"
+    "                            telnet:<n>, telnet:stdio or a device path\n"
+    "  CHARSET:UTF8              the caller's terminal speaks UTF-8 (CP437 the default)\n"
+    "A word of no such kind is named on standard error and ignored.\n"
+    "\n"
     "Exit status: 0 after a session; 1 the drop file cannot be opened, 2 it is\n"
-    "unusable, 3 its kind is unknown, 7 a bad port option, 8 no FOSSIL driver,\n"
-    "9 out of memory. See tallykin(1); the sysop's reports are tallykin-sysop(1).\n";
+    "unusable, 3 its kind is unknown, 7 a bad or repeated port, line or charset\n"
+    "word, 8 no FOSSIL driver, 9 out of memory. See tallykin(1); the sysop's\n"
+    "reports are tallykin-sysop(1).\n";
 
 }  // namespace
 

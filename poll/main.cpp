@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "door/caller_info.h"
 #include "door/door_start.h"
+#include "door/door_words.h"
 #include "poll/command_words.h"
 #include "poll/door_log.h"
 #include "poll/session.h"
@@ -15,14 +17,19 @@ int main(int argc, char** argv) {
     std::fputs(doorUsage(), stderr);
     return 0;
   }
-  const HostWords words = sortHostWords(argv + 2, argc - 2 < 2 ? argc - 2 : 2);
+  const DoorWords words = readDoorWords(argv + 2, argc - 2);
+  if (words.repeated) {
+    std::fprintf(stderr, "tallykin: %s\n", repeatedWordText(words).c_str());
+    return DOOR_BAD_PORT;
+  }
   chooseLineWord(words.line);
   int rc;
   {
     HostPc host;
     rc = tallykinMain(argc, argv);
   }
-  // Written once the sysop's terminal is given back, so the line stays seen.
+  // Written once the sysop's terminal is given back, so the lines stay seen.
+  for (const char* word : words.ignored) std::fprintf(stderr, "tallykin: %s\n", ignoredWordText(word).c_str());
   if (rc != 0) {
     const std::string text = startFailureText(rc, argv[1], words.port, words.line);
     if (!text.empty()) std::fprintf(stderr, "tallykin: %s\n", text.c_str());

@@ -8,6 +8,7 @@
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "door/door_words.h"
 #include "door/minutes.h"
 #include "poll/answer_files.h"
 #include "poll/answer_form.h"
@@ -199,21 +200,18 @@ int tallykinMain(int argc, char** argv) {
   setInactivityLimits(2, 3);
   if (argc < 2) return 0;
   openDoorLog();
-  // The host words come in the two places after the drop file, in either
-  // order: the charset is the terminal layer's, the port option and the
-  // line the door start-up's.
-  int words = argc - 2 < 2 ? argc - 2 : 2;
-  int rc = selectCallerCharset(argv + 2, words, std::getenv("TALLYKIN_CHARSET"));
+  const DoorWords words = readDoorWords(argv + 2, argc - 2);
+  if (words.repeated) return DOOR_BAD_PORT;
+  int rc = selectCallerCharset(&words.charset, words.charset ? 1 : 0, std::getenv("TALLYKIN_CHARSET"));
   if (rc != 0) return rc;
-  const HostWords host = sortHostWords(argv + 2, words);
-  rc = doorStart(argv[1], host.port, host.line);
+  rc = doorStart(argv[1], words.port, words.line);
   if (rc != 0) {
     sessionOpen = 0;
     logEvent("start-failed", "status=" + std::to_string(rc) + " why=" +
-                                 logQuoted(startFailureText(rc, argv[1], host.port, host.line)));
+                                 logQuoted(startFailureText(rc, argv[1], words.port, words.line)));
     return rc;
   }
-  logStart(host.line);
+  logStart(words.line);
   sessionOpen = 1;
   if (!exitHookRegistered) {
     std::atexit(exitHook);

@@ -13,10 +13,11 @@ constexpr int DROP_DIRECTORY_MAX = 63;
 extern int16_t sessionOpen;
 extern char dropDirectory[DROP_DIRECTORY_MAX + 1];
 
-// The door's main: argument 1 the drop file, argument 2 the optional port
-// option; arguments 2 and 3 may also hold the host word CHARSET:<set>
-// (caller_charset.h), which is taken out before the port option is looked for. Returns the exit status: a DoorStartResult on failure
-// (7 for a charset it does not know), else 0.
+// The door's main: argument 1 the drop file, then the words of
+// door/door_words.h in any order (the CHARSET: word is the terminal layer's,
+// the port and LINE: words the door start-up's; other words are passed
+// over). Returns the exit status: a DoorStartResult on failure (7 also for a
+// kind given twice, or a charset it does not know), else 0.
 int tallykinMain(int argc, char** argv);
 
 void runSession();

@@ -76,7 +76,9 @@ uint8_t currentRowBelowHook() {
   previousVideo(r);
 }
 
-[[gnu::noinline]] void otherVideoCall(Regs& r) {
+// Every video call but a write and a cursor placement: a line feed and a
+// scroll are kept inside the window, then all go on to the previous handler.
+[[gnu::noinline]] void keepInWindowThenChain(Regs& r) {
   ConsoleWindow& w = consoleWindow;
   switch (r.ah()) {
     case 0x0E:
@@ -106,7 +108,7 @@ void videoHook(Regs& r) {
       return;
     }
   } else {
-    otherVideoCall(r);
+    keepInWindowThenChain(r);
     return;
   }
   previousVideo(r);

@@ -19,27 +19,25 @@ constexpr uint8_t NUL_KEY_HOLD = 0x0E;
 constexpr uint16_t ENTER = 13;
 constexpr uint16_t BACKSPACE = 8;
 
-StatusRedrawHook statusRedrawHook = nullptr;
-HotKeyHook hotKeyHook = nullptr;
+InputHooks hooks;
 
 }  // namespace
 
-void setInputHooks(StatusRedrawHook statusRedraw, HotKeyHook hotKey) {
-  statusRedrawHook = statusRedraw;
-  hotKeyHook = hotKey;
-}
+void setInputHooks(const InputHooks& installed) { hooks = installed; }
+
+const InputHooks& inputHooks() { return hooks; }
 
 uint16_t keySource;
 uint16_t lastLocalKey;
 int16_t extendedPending;
 int16_t remoteNulPending;
 char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -> ";
-TurnCheck turnCheck;
 
-IDLE_PATH int localKeyPoll() {
+IDLE_PATH int localKeyPoll(KeyWait wait) {
   extendedPending = 0;
+  if (wait != KeyWait::None && callerByteWaiting()) wait = KeyWait::None;
   Regs r;
-  r.ax = 0x0100;
+  r.ax = hiLo(0x01, static_cast<uint8_t>(wait));
   int86(VEC_KEYBOARD, r);
   if (r.carry) {
     lastLocalKey = 0;
@@ -54,7 +52,7 @@ IDLE_PATH int localKeyPoll() {
     return 1;
   }
   extendedPending = 1;
-  if (hotKeyHook && hotKeyHook(word)) {
+  if (hooks.hotKey && hooks.hotKey(word)) {
     extendedPending = 0;
     keySource = 1;
     lastLocalKey = 0;
@@ -66,7 +64,7 @@ IDLE_PATH int localKeyPoll() {
   return 2;
 }
 
-uint16_t pollLocalKey() { return localKeyPoll() ? lastLocalKey : 0; }
+uint16_t pollLocalKey(KeyWait wait) { return localKeyPoll(wait) ? lastLocalKey : 0; }
 
 IDLE_PATH uint16_t pollRemoteKey() {
   if (!callerByteWaiting()) return 0;
@@ -86,34 +84,30 @@ IDLE_PATH uint16_t pollRemoteKey() {
   return ENTER;
 }
 
-IDLE_PATH uint16_t pollKey() {
-  if (turnCheck) turnCheck();
-  if (minuteFlag && statusRedrawHook) statusRedrawHook();
+IDLE_PATH uint16_t pollKey(KeyWait wait) {
+  if (hooks.turnCheck) hooks.turnCheck();
+  if (minuteFlag && hooks.statusRedraw) hooks.statusRedraw();
   keySource = 0;
-  if (localKeyPoll()) {
+  if (localKeyPoll(wait)) {
     keySource = 1;
     return lastLocalKey;
   }
   return pollRemoteKey();
 }
 
-IDLE_PATH int keyIs(uint16_t key) { return pollKey() == key ? 1 : 0; }
+IDLE_PATH int keyIs(uint16_t key, KeyWait wait) { return pollKey(wait) == key ? 1 : 0; }
 
 IDLE_PATH uint16_t waitAnyKey() {
-  KeyWaitScope waiting(KeyWait::Long);
   for (;;) {
     if (sessionEnded) return 1;
-    uint16_t key = pollKey();
+    uint16_t key = pollKey(KeyWait::Long);
     if (key) return key;
   }
 }
 
 IDLE_PATH void waitEnter() {
   printText(ENTER_PROMPT);
-  {
-    KeyWaitScope waiting(KeyWait::Long);
-    while (!keyIs(ENTER) && !sessionEnded) {
-    }
+  while (!keyIs(ENTER, KeyWait::Long) && !sessionEnded) {
   }
   int steps = static_cast<int>(sizeof ENTER_PROMPT - 1) + 1;
   for (int i = 0; i < steps; ++i) {
@@ -128,9 +122,8 @@ IDLE_PATH void readLine(char* buffer, int16_t max) {
   if (max < 0) max = 0;
   std::memset(buffer, 0, static_cast<size_t>(max) + 1);
   int16_t count = 0;
-  KeyWaitScope waiting(KeyWait::Long);
   while (!sessionEnded) {
-    uint16_t k = pollKey();
+    uint16_t k = pollKey(KeyWait::Long);
     if (keySource == 1 && extendedPending) {
       keySource = 0;
       break;
@@ -170,7 +163,5 @@ void resetInput() {
   keySource = lastLocalKey = 0;
   extendedPending = remoteNulPending = 0;
   std::strcpy(lineBuffer, NAME_PROMPT);
-  turnCheck = nullptr;
-  statusRedrawHook = nullptr;
-  hotKeyHook = nullptr;
+  hooks = InputHooks{};
 }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "pc/keyboard.h"
+
 constexpr int LINE_BUFFER_SIZE = 128;
 
 extern uint16_t keySource;        // 0 none, 1 local keyboard, 2 remote
@@ -25,29 +27,36 @@ extern int16_t remoteNulPending;  // a NUL came; the next byte completes a two-b
 // readCommandLine.
 extern char lineBuffer[LINE_BUFFER_SIZE];
 
-// Run at the start of every pollKey: the door installs its time-limit check
-// here when its session clock starts. None until then.
-using TurnCheck = void (*)();
-extern TurnCheck turnCheck;
+// The hooks the door installs under the input layer, as one record. Each
+// may be null, as all are at program start:
+//   turnCheck    runs at the start of every pollKey (the session's time
+//                limit, from the moment its clock starts);
+//   statusRedraw runs in pollKey while the minute flag is set (without it
+//                the flag stays set);
+//   hotKey       sees every extended local key first and returns whether it
+//                took it (without it every extended key reaches the program).
+struct InputHooks {
+  void (*turnCheck)() = nullptr;
+  void (*statusRedraw)() = nullptr;
+  bool (*hotKey)(uint16_t keyWord) = nullptr;
+};
+void setInputHooks(const InputHooks& hooks);
+const InputHooks& inputHooks();
 
-uint16_t pollKey();        // one turn of every wait loop
-uint16_t pollLocalKey();   // local keyboard alone, no session checks
-uint16_t pollRemoteKey();  // remote bytes alone
-int localKeyPoll();        // 0 none, 1 ordinary key, 2 untaken extended key
-int keyIs(uint16_t key);   // pollKey once, compared with key
+// `wait`: how long an ask of the local keyboard may sleep when no key waits
+// (pc/keyboard.h). Tick for a loop whose turns are timed, Long for a loop
+// that only waits for a key. Either way no sleep while the caller's bytes
+// wait unread in the driver's queue.
+uint16_t pollKey(KeyWait wait = KeyWait::Tick);        // one turn of every wait loop
+uint16_t pollLocalKey(KeyWait wait = KeyWait::Tick);   // local keyboard alone, no session checks
+uint16_t pollRemoteKey();                              // remote bytes alone
+int localKeyPoll(KeyWait wait = KeyWait::Tick);        // 0 none, 1 ordinary key, 2 untaken extended key
+int keyIs(uint16_t key, KeyWait wait = KeyWait::Tick); // pollKey once, compared with key
 uint16_t waitAnyKey();     // the key, or 1 when the session ends first
 void waitEnter();          // " Press (Enter) to continue: ", Enter, prompt erased
 // Line input with echo into buffer, which must hold max + 1 bytes.
 void readLine(char* buffer, int16_t max);
 void readCommandLine();    // into lineBuffer (127 at most), upper-cased
 void readCommandLineErase(int16_t promptLength);
-
-// The door session installs the status line's redraw, run by pollKey while
-// the minute flag is set, and the sysop's hot-key handler, which sees every
-// extended local key first and returns whether it took it. Without them the
-// flag stays set and every extended key reaches the program.
-using StatusRedrawHook = void (*)();
-using HotKeyHook = bool (*)(uint16_t keyWord);
-void setInputHooks(StatusRedrawHook statusRedraw, HotKeyHook hotKey);
 
 void resetInput();         // program-start state, hooks removed (tests)

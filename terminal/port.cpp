@@ -26,9 +26,11 @@ constexpr int ADDRESS_DIGITS = 4;
 constexpr int IRQ_DIGITS = 2;
 constexpr int ERROR_BAD_PORT = 7;
 constexpr int ERROR_NO_FOSSIL = 8;
-constexpr uint8_t FCR_FIFO_14 = 0xC1;
-constexpr uint8_t MCR_KEEP_ON_HANG_UP = 0x09;  // DTR and OUT2
-constexpr uint8_t MCR_DTR_OFF = 0xF4;
+constexpr uint8_t FCR_FIFO_14 = FCR_FIFO_ENABLE | FCR_TRIGGER_14;  // C1h
+constexpr uint8_t MCR_KEEP_ON_HANG_UP = MCR_DTR | MCR_OUT2;      // 09h
+// lowerDtr takes DTR, RTS and OUT2 away together (MCR AND F4h): the modem
+// hangs up, and the card's interrupt output is cut off from the 8259.
+constexpr uint8_t MCR_HANG_UP_CLEARS = MCR_DTR | MCR_RTS | MCR_OUT2;
 constexpr uint32_t DRAIN_TURN_MS = 55;
 constexpr int DRAIN_PASSES = 5;
 
@@ -69,7 +71,7 @@ bool findParameter(const char* text, char* work) {
 
 void detectFifo() {
   uartOut(UART_FCR, FCR_FIFO_14);
-  serialPort.txBurstSize = (uartIn(UART_IIR) & 0x80) ? 15 : 1;
+  serialPort.txBurstSize = (uartIn(UART_IIR) & IIR_FIFO_ENABLED) ? 15 : 1;
 }
 
 // Ends the set-up for a port with no carrier: the door ends at once.
@@ -160,7 +162,7 @@ int parsePortParameter(const char* a, const char* b, int* errorCode) {
 
 void uartInit() {
   uartOut(UART_IER, 0);
-  uartIn(UART_DATA);
+  uartIn(UART_RBR);
   uartIn(UART_MSR);
   uartIn(UART_LSR);
   detectFifo();
@@ -180,7 +182,6 @@ int takeOverUart() {
   uartInit();
   outb(PIC_MASK, static_cast<uint8_t>(inb(PIC_MASK) & ~serialPort.irqMask));
   outb(PIC_COMMAND, PIC_EOI);
-  setHeldInputCheck(callerByteWaiting);
   return 1;
 }
 
@@ -195,13 +196,12 @@ void openPort(int16_t comPort) {
 
   installTickWatchdog();
   installConsoleHooks();
-  if (serialPort.useFossil) setHeldInputCheck(callerByteWaiting);  // a UART has it from takeOverUart
   savedBreakVector = getVector(VEC_CTRL_BREAK);
   setVector(VEC_CTRL_BREAK, breakHandler);
   serialPort.hooksInstalled = 1;
 }
 
-IDLE_PATH int modemStatus() { return readModemStatus(); }
+IDLE_PATH ModemStatus modemStatus() { return readModemStatus(); }
 
 IDLE_PATH int carrierPresent() {
   if (serialPort.useFossil) return (fossilCall(0x03) & MSR_DCD) ? 1 : 0;
@@ -212,7 +212,7 @@ void lowerDtr() {
   if (serialPort.useFossil) {
     fossilCall(0x06, 0);
   } else {
-    uartOut(UART_MCR, static_cast<uint8_t>(uartIn(UART_MCR) & MCR_DTR_OFF));
+    uartOut(UART_MCR, static_cast<uint8_t>(uartIn(UART_MCR) & ~MCR_HANG_UP_CLEARS));
   }
   serialPort.dtrUp = 0;
 }
@@ -226,12 +226,24 @@ void raiseDtr() {
   serialPort.dtrUp = 1;
 }
 
+// The drain, step by step (a pass is drainTurns waits of 55 ms):
+//
+//   Watch: carrier watched and remote output off? ---yes--> done (0)
+//     v
+//   Poll:  keyIs once; session ended? ---------------yes--> done (0)
+//     v
+//   Check: transmitter busy, ring empty ---------------------> Empty
+//          transmitter busy, CTS up (it is working) --passes := 0--> Watch
+//          otherwise (idle, or CTS down) --------------------> Pass
+//   Pass:  keyIs, passes + 1; each turn: wait, keyIs,
+//          session ended --> done (0); ring empty --> Empty
+//          turns used up: the fifth pass --> done (1, gave up), else Poll
+//   Empty: LSR shows THR empty --> done (0), else Pass
 int drainOutput() {
   if (serialPort.useFossil) {
     serialPort.ctsDown = 0;
     return 0;
   }
-  KeyWaitScope timed(KeyWait::Tick);  // its passes are counted in ticks
   enum class Step { Watch, Poll, Check, Pass, Empty };
   int passes = 0;
   int result = 0;
@@ -287,7 +299,7 @@ int drainOutput() {
         break;
       }
       case Step::Empty:
-        if (uartIn(UART_LSR) & LSR_THR_EMPTY)
+        if (uartIn(UART_LSR) & LSR_THRE)
           done = true;
         else
           step = Step::Pass;
@@ -311,7 +323,7 @@ void sendRaw(const char* text) {
       fossilCall(0x01, byte);
     } else {
       InterruptsOff off;
-      uartOut(UART_DATA, byte);
+      uartOut(UART_THR, byte);
     }
     drainOutput();
   }
@@ -329,14 +341,14 @@ void restorePort() {
       {
         InterruptsOff off;
         uartOut(UART_IER, 0);
-        uartIn(UART_DATA);
+        uartIn(UART_RBR);
         uartOut(UART_LCR, serialPort.savedLcr);
         uint8_t mcr = serialPort.savedMcr;
         if (remoteOff) mcr &= MCR_KEEP_ON_HANG_UP;
         uartOut(UART_MCR, mcr);
         if (serialPort.txBurstSize != 1) {
-          uartOut(UART_FCR, 0x01);
-          uartOut(UART_FCR, 0x00);
+          uartOut(UART_FCR, FCR_FIFO_ENABLE);
+          uartOut(UART_FCR, 0);
         }
         uint8_t mask = inb(PIC_MASK);
         mask = static_cast<uint8_t>((mask & ~serialPort.irqMask) | (serialPort.savedPicMask & serialPort.irqMask));
@@ -353,6 +365,5 @@ void restorePort() {
     setVector(VEC_CTRL_BREAK, savedBreakVector);
     serialPort.hooksInstalled = 0;
   }
-  setHeldInputCheck(nullptr);
   enableInterrupts();
 }

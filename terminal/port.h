@@ -32,9 +32,14 @@ void uartInit();
 // vector installed and its IRQ opened. 1 when the port became active.
 int takeOverUart();
 
-// Bit 0: nothing may be sent now (CTS down, or carrier lost while watched);
-// bit 1: carrier lost.
-int modemStatus();
+// modemStatus's answer, in bits: bit 0 nothing may be sent now, bit 1 the
+// carrier is lost (which holds the output too).
+enum ModemStatus : int {
+  MODEM_READY = 0,         // CTS up, and the carrier there or not watched
+  MODEM_HOLD = 1,          // CTS down, the carrier there
+  MODEM_CARRIER_LOST = 3,  // DCD down while watched, or DCD and CTS both down
+};
+ModemStatus modemStatus();
 int carrierPresent();
 void lowerDtr();
 void raiseDtr();

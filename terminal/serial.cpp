@@ -54,8 +54,8 @@ void transmitBurst() {
   const uint16_t burst = serialPort.txBurstSize;
   uint16_t sent = 0;
   while (sent < burst) {
-    if (count == 0 || (readModemStatus() & 1)) break;
-    uartOut(UART_DATA, q.bytes[tail]);
+    if (count == 0 || (readModemStatus() & MODEM_HOLD)) break;
+    uartOut(UART_THR, q.bytes[tail]);
     tail = (tail + 1) & TX_MASK;
     --count;
     ++sent;
@@ -71,9 +71,9 @@ void transmitBurst() {
 // status, and reading the empty receive buffer again would deliver the
 // resuming byte a second time, as a key.
 void receiveByte(uint8_t& lsr) {
-  if (!(lsr & LSR_DATA_READY)) return;
-  lsr = static_cast<uint8_t>(lsr & ~LSR_DATA_READY);
-  uint8_t byte = uartIn(UART_DATA);
+  if (!(lsr & LSR_DR)) return;
+  lsr = static_cast<uint8_t>(lsr & ~LSR_DR);
+  uint8_t byte = uartIn(UART_RBR);
   tickWatchdog.idleSeconds = 0;  // interrupts are off here already
   tickWatchdog.idleMinutes = 0;
   if (byte == CTRL_K) {
@@ -125,7 +125,7 @@ void receiveByte(uint8_t& lsr) {
     InterruptsOff off;
     ++q.count;
   }
-  if (serialPort.dtrUp || !(uartIn(UART_IER) & 0x02)) armTransmitter();
+  if (serialPort.dtrUp || !(uartIn(UART_IER) & IER_ETBEI)) armTransmitter();
   return 1;
 }
 
@@ -137,7 +137,6 @@ void lineStalled() {
 
 // The wait after the ring refused a byte; false when sendString must return.
 bool waitForRoom() {
-  KeyWaitScope timed(KeyWait::Tick);  // its turns are timed
   int turns = txPending() ? txPending() : PAUSED_TURNS_EMPTY;
   int turn = 0;
   for (; turn < turns; ++turn) {
@@ -146,7 +145,7 @@ bool waitForRoom() {
     delayMs(PAUSED_TURN_MS);
     (void)keyIs(0);  // keeps the session checks and the sysop's keys alive
   }
-  if (turn == turns && modemStatus() == 3) {
+  if (turn == turns && modemStatus() == MODEM_CARRIER_LOST) {
     lineStalled();
     return false;
   }
@@ -155,7 +154,7 @@ bool waitForRoom() {
   remoteOff = 0;
   while (serialPort.txBusy && !serialPort.ctrlKReceived) {
     if (inactivityExpired) return false;
-    if (modemStatus() == 3) {
+    if (modemStatus() == MODEM_CARRIER_LOST) {
       lineStalled();
       return false;
     }
@@ -166,23 +165,41 @@ bool waitForRoom() {
 
 }  // namespace
 
+// One entry serves every cause the UART has pending:
+//
+//   IIR --no interrupt--> leave: EOI, IER 0 then ierShadow (a fresh edge)
+//    | pending: LSR kept
+//    v
+//   dispatch on IIR bits 1-2 <------------------------------------------+
+//    RDA (and CTI) ------------------------------> Receive              |
+//    THRE -------------> Transmit ---------------> Receive              |
+//    RLS: LSR read, MSR too after an error ------------------> End      |
+//    MS:  CTS up: transmitter re-armed, a held XOFF resumes -> Transmit |
+//         CTS down: transmitter off ----------------------> Receive     |
+//   Transmit: a burst when THR is empty, the transmitter armed and CTS  |
+//             up; the transmitter off when CTS is down or XOFF came     |
+//   Receive:  receiveByte; a resume re-arms the transmitter -> Transmit |
+//             otherwise ------------------------------------> End       |
+//   End:      LSR kept, IIR read: still pending -------------------------+
+//             none ----------------------------------------> leave
 void serialInterrupt(Regs&) {
   enum class Step { Receive, Transmit, End };
   uint8_t iir = uartIn(UART_IIR);
-  if (!(iir & 0x01)) {
+  if (!(iir & IIR_NO_INT)) {
     uint8_t lsr = uartIn(UART_LSR);
     for (;;) {
       Step step = Step::End;
-      switch ((iir >> 1) & 0x03) {
-        case 2:
+      switch (iir & IIR_ID_8250) {
+        case IIR_RDA:
           step = Step::Receive;
           break;
-        case 1:
+        case IIR_THRE:
           step = Step::Transmit;
           break;
-        case 3:
-          if (uartIn(UART_LSR) & 0x1E) uartIn(UART_MSR);
+        case IIR_RLS:
+          if (uartIn(UART_LSR) & LSR_ERRORS) uartIn(UART_MSR);
           break;
+        case IIR_MS:
         default:
           if (uartIn(UART_MSR) & MSR_CTS) {
             armTransmitter();
@@ -200,7 +217,7 @@ void serialInterrupt(Regs&) {
       while (step != Step::End) {
         if (step == Step::Transmit) {
           step = Step::Receive;
-          if (!(lsr & LSR_THR_EMPTY) || serialPort.ierShadow != IER_TRANSMIT) continue;
+          if (!(lsr & LSR_THRE) || serialPort.ierShadow != IER_TRANSMIT) continue;
           if (!(uartIn(UART_MSR) & MSR_CTS)) {
             setIer(IER_RECEIVE);
             continue;
@@ -219,7 +236,7 @@ void serialInterrupt(Regs&) {
       }
       lsr = uartIn(UART_LSR);
       iir = uartIn(UART_IIR);
-      if (iir & 0x01) break;
+      if (iir & IIR_NO_INT) break;
     }
   }
   disableInterrupts();
@@ -239,7 +256,7 @@ void sendPriority(uint8_t byte) {
   if (serialPort.txBusy) return;
   serialPort.txBusy = 1;
   transmitBurst();
-  while (!(uartIn(UART_LSR) & LSR_THR_EMPTY)) {
+  while (!(uartIn(UART_LSR) & LSR_THRE)) {
   }
   serialPort.txBusy = 0;
 }

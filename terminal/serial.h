@@ -27,6 +27,8 @@
 
 #include <cstdint>
 
+#include "pc/uart_registers.h"
+
 struct Regs;
 
 struct SerialPortState {
@@ -81,15 +83,10 @@ struct TransmitQueue {
 extern ReceiveQueue receiveQueue;
 extern TransmitQueue transmitQueue;
 
-// UART register offsets and the values the driver writes.
-constexpr uint16_t UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
-                   UART_LSR = 5, UART_MSR = 6;
-constexpr uint8_t IER_RECEIVE = 0x0D;   // received data, line status, modem status
-constexpr uint8_t IER_TRANSMIT = 0x0B;  // received data, transmitter empty, modem status
-constexpr uint8_t MCR_ON = 0x0B;        // DTR, RTS, OUT2
-constexpr uint8_t LSR_DATA_READY = 0x01;
-constexpr uint8_t LSR_THR_EMPTY = 0x20;
-constexpr uint8_t MSR_CTS = 0x10, MSR_DSR = 0x20, MSR_DCD = 0x80;
+// The values the driver writes (register names: pc/uart_registers.h).
+constexpr uint8_t IER_RECEIVE = IER_ERBFI | IER_ELSI | IER_EDSSI;   // 0Dh: transmitter interrupt off
+constexpr uint8_t IER_TRANSMIT = IER_ERBFI | IER_ETBEI | IER_EDSSI; // 0Bh
+constexpr uint8_t MCR_ON = MCR_DTR | MCR_RTS | MCR_OUT2;            // 0Bh
 constexpr uint8_t XON = 0x11, XOFF = 0x13, CTRL_K = 0x0B;
 
 void sendChar(uint8_t byte);

@@ -120,10 +120,10 @@ void sendCharDirect(uint8_t byte) {
     return;
   }
   uint16_t base = serialPort.baseAddress;
-  while (!(inb(static_cast<uint16_t>(base + UART_LSR)) & LSR_THR_EMPTY))
+  while (!(inb(static_cast<uint16_t>(base + UART_LSR)) & LSR_THRE))
     if (inactivityExpired) return;
   InterruptsOff off;
-  outb(static_cast<uint16_t>(base + UART_DATA), byte);
+  outb(static_cast<uint16_t>(base + UART_THR), byte);
 }
 
 void installTickWatchdog() {

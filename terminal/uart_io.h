@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "terminal/fossil.h"
+#include "terminal/port.h"
 #include "pc/pc.h"
 #include "terminal/serial.h"
 
@@ -15,7 +16,7 @@
 }
 
 // modemStatus (port.h), inlined where output asks it once a byte.
-[[gnu::always_inline]] inline int readModemStatus() {
+[[gnu::always_inline]] inline ModemStatus readModemStatus() {
   uint8_t msr;
   if (serialPort.useFossil) {
     msr = static_cast<uint8_t>(fossilCall(0x03));
@@ -29,8 +30,8 @@
   bool dcd = msr & MSR_DCD;
   if (msr & MSR_CTS) {
     serialPort.ctsDown = 0;
-    return (!dcd && serialPort.carrierWatch) ? 3 : 0;
+    return (!dcd && serialPort.carrierWatch) ? MODEM_CARRIER_LOST : MODEM_READY;
   }
   serialPort.ctsDown = 1;
-  return dcd ? 1 : 3;
+  return dcd ? MODEM_HOLD : MODEM_CARRIER_LOST;
 }

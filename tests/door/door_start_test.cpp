@@ -100,28 +100,6 @@ TEST_F(DoorStart, remoteDropFileIsNotLocal) {
   doorExit();
 }
 
-// The words after the drop file, in either order; an unknown word is still
-// the port option, so it keeps its errors.
-TEST_F(DoorStart, hostWordsSortedWhateverTheirOrder) {
-  struct Case {
-    std::vector<const char*> words;
-    const char* port;
-    const char* line;
-  };
-  const Case cases[] = {
-      {{"PORT:3F8:4", "LINE:stdio"}, "PORT:3F8:4", "LINE:stdio"},
-      {{"line:fd:3", "CHARSET:UTF8"}, nullptr, "line:fd:3"},
-      {{"CHARSET:UTF8", "PORT:F:1"}, "PORT:F:1", nullptr},
-      {{"/bbs/PORTAL/x"}, "/bbs/PORTAL/x", nullptr},
-      {{}, nullptr, nullptr},
-  };
-  for (const Case& c : cases) {
-    const HostWords w = sortHostWords(c.words.data(), static_cast<int>(c.words.size()));
-    EXPECT_STREQ(w.port, c.port);
-    EXPECT_STREQ(w.line, c.line);
-  }
-}
-
 // A LINE: word makes the session remote on the line it names, whatever the
 // drop file says; a malformed one is 7, and its message names the word.
 TEST_F(DoorStart, lineWordNamesTheCallersLine) {

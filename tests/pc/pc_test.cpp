@@ -46,6 +46,22 @@ TEST_F(Platform, tickComesEighteenTimesASecondOnTheVirtualClock) {
   EXPECT_EQ(biosTickCount() - before, 200u);
 }
 
+// A stall (a suspended process) is followed by 32 ticks at most, taken at
+// the next point, and the ticks after it keep their times.
+TEST_F(Platform, aLongStallCatchesUpThirtyTwoTicksAtMost) {
+  constexpr uint8_t UNUSED_VECTOR = 0x60;
+  Regs r;
+  delayMs(100);
+  uint32_t before = biosTickCount();
+  pc->advanceMs(10000);  // 182 ticks fall due with no point meanwhile
+  int86(UNUSED_VECTOR, r);
+  EXPECT_EQ(biosTickCount() - before, MAX_TICKS_CAUGHT_UP);
+  before = biosTickCount();
+  delayMs(1000);  // 18.2 ticks a second from here on, whatever the phase
+  EXPECT_GE(biosTickCount() - before, 18u);
+  EXPECT_LE(biosTickCount() - before, 19u);
+}
+
 TEST_F(Platform, handlerWithoutEoiBlocksFurtherTicks) {
   setVector(VEC_TIMER, countingTick);
   delayMs(550);
@@ -91,12 +107,12 @@ TEST_F(Platform, costlyClockIsReadOncePerIntervalAndAfterEveryWait) {
   constexpr uint8_t UNUSED_VECTOR = 0x60;
   Regs r;
   clock.reads = 0;
-  for (uint32_t i = 0; i < 100 * POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  for (uint32_t i = 0; i < 100 * POINTS_PER_SERVICE; ++i) int86(UNUSED_VECTOR, r);
   EXPECT_LE(clock.reads, 101u);
   EXPECT_EQ(ticksSeen, 0);
 
   clock.advanceMs(60);
-  for (uint32_t i = 0; i < POINTS_PER_CLOCK_READ; ++i) int86(UNUSED_VECTOR, r);
+  for (uint32_t i = 0; i < POINTS_PER_SERVICE; ++i) int86(UNUSED_VECTOR, r);
   EXPECT_EQ(ticksSeen, 1);
 
   clock.advanceMs(60);
@@ -134,7 +150,7 @@ TEST_F(Platform, betweenHostClockReadsRequestsAndCliStillActAtOnce) {
 
   clock.reads = 0;
   clock.advanceMs(60);
-  for (uint32_t i = 0; i < POINTS_PER_CLOCK_READ / 2; ++i) {
+  for (uint32_t i = 0; i < POINTS_PER_SERVICE / 2; ++i) {
     disableInterrupts();
     enableInterrupts();
     int86(UNUSED_VECTOR, r);
@@ -173,7 +189,7 @@ TEST_F(Platform, aDriverPollingLsrOrMsrSeesTheTransmitterFinishOnAHostClock) {
     outb(0x3F8 + UART_FCR, 0x01);
     outb(0x3F8 + UART_MCR, 0x0B);
     deliveryPointAfterWait();  // the devices were serviced: the next service is far off
-    for (char c : std::string("abc")) outb(0x3F8 + UART_DATA, static_cast<uint8_t>(c));
+    for (char c : std::string("abc")) outb(0x3F8 + UART_THR, static_cast<uint8_t>(c));
     for (auto [kind, reg] : k.accesses) {
       if (kind == 'r')
         inb(static_cast<uint16_t>(0x3F8 + reg));

@@ -106,6 +106,22 @@ TEST_F(BbsHost, stdioDoorOnACookedPty) {
   EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
+// Every word after the drop file is read, in any order, as the manual page
+// shows them together: the line and the charset both take effect (the port
+// word is read too), and a mistyped word is named on standard error while the
+// door runs on.
+TEST_F(BbsHost, everyWordAfterTheDropFileIsRead) {
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS", "CHARST:UTF8", "PORT:3F8:4", "LINE:stdio", "CHARSET:UTF8"},
+                         scratch, {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
+  PtyCaller caller{door};
+  answerQuickAndLeave(caller, door);
+  expectAnswered("DEMO CALLER");
+  EXPECT_NE(door.output().find("\xE2\x95\x94\xE2\x95\x90"), std::string::npos);  // the title's box, in UTF-8
+  EXPECT_EQ(door.output().find("\xC9\xCD\xCD"), std::string::npos);
+  EXPECT_NE(door.output().find("tallykin: CHARST:UTF8: ignored, not a word the door knows"), std::string::npos);
+}
+
 // Mystic on Linux makes the connection standard input and output, and a
 // DOOR32.SYS may name it as handle 0 with no LINE: word given: the door's
 // own terminal is then the caller's, and the sysop's console must stay off it.

@@ -69,7 +69,7 @@ TEST_F(Process, startFailuresAreNamedOnStandardError) {
     const char* line;  // the first line of standard error
   };
   const Case cases[] = {
-      {"", 0, "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>]"},
+      {"", 0, "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>] [LINE:<line>]"},
       {"nowhere/DOOR.SYS", 1, "tallykin: nowhere/DOOR.SYS: drop file not found"},
       {"sub/DOOR.SYS", 1, "tallykin: sub/DOOR.SYS: not an ordinary file"},
       {"DOOR.SYS", 2, "tallykin: DOOR.SYS: drop file is empty"},
@@ -79,6 +79,9 @@ TEST_F(Process, startFailuresAreNamedOnStandardError) {
       {"short/door32.sys", 2, "tallykin: short/door32.sys: unusable drop file: fewer than 11 lines"},
       {"comm/door32.sys", 2,
        "tallykin: comm/door32.sys: unusable drop file: line 1 (comm type) is not 0, 1 or 2"},
+      {"DOOR.SYS LINE:stdio CHARSET:UTF8 line:fd:0", 7,
+       "tallykin: line:fd:0: a second LINE: word after LINE:stdio (give each of PORT:, LINE: and CHARSET: at most "
+       "once)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
+#include "pc/uart_registers.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
@@ -68,6 +69,22 @@ TEST_F(Port, customAddressDrivesTheUartThere) {
   EXPECT_EQ(inb(PIC_MASK) & 0x20, 0);
   sendString("via 2E8h");
   EXPECT_EQ(pc->takeCallerBytes(), "via 2E8h");
+}
+
+// Dropping DTR takes RTS and OUT2 with it: the modem hangs up, and the card
+// can no longer interrupt; raising it sets all three again.
+TEST_F(Port, lowerDtrDropsDtrRtsAndTheInterruptGate) {
+  serialPort.comPort = 1;
+  ASSERT_EQ(takeOverUart(), 1);
+  const uint16_t mcr = serialPort.baseAddress + UART_MCR;
+  outb(mcr, static_cast<uint8_t>(inb(mcr) | MCR_OUT1 | MCR_LOOP));
+  lowerDtr();
+  EXPECT_EQ(inb(mcr), MCR_OUT1 | MCR_LOOP);
+  EXPECT_FALSE(pc->dtrUp());
+  EXPECT_EQ(serialPort.dtrUp, 0);
+  raiseDtr();
+  EXPECT_EQ(inb(mcr), MCR_DTR | MCR_RTS | MCR_OUT2);
+  EXPECT_TRUE(pc->dtrUp());
 }
 
 // A driver of the older kind: it answers 04h only, and records every call.

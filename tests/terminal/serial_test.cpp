@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "door/caller_info.h"
@@ -172,11 +173,17 @@ TEST_F(Serial, drainPollsTakeATickEachEvenFromAKeyLoopOnAHostClock) {
     return pc->nowMs() - start;
   };
   uint64_t alone = drainMs();
-  uint64_t fromKeyLoop;
-  {
-    KeyWaitScope prompt(KeyWait::Long);
-    fromKeyLoop = drainMs();
-  }
+  // The same drain reached from inside a key loop (a prompt's turn check).
+  static std::function<uint64_t()> drainFromPrompt;
+  static uint64_t fromKeyLoop;
+  drainFromPrompt = drainMs;
+  fromKeyLoop = 0;
+  setInputHooks(InputHooks{.turnCheck = [] {
+    setInputHooks(InputHooks{});
+    fromKeyLoop = drainFromPrompt();
+  }});
+  pc->keyAt(pc->nowMs() + 2 * alone + 1000, 'x');  // after the drain, whose polls would take it
+  EXPECT_EQ(waitAnyKey(), 'x');
   EXPECT_EQ(pc->takeCallerBytes(), "ATH1\rATH1\r");
   EXPECT_EQ(fromKeyLoop, alone);
   EXPECT_LT(alone, 2000u);  // a few ticks a byte

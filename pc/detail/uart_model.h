@@ -1,9 +1,9 @@
-// The UART model's register file (uart.h describes the card). It sits in a
-// header so that the port I/O of pc.h reaches the registers output uses
-// several times per byte (THR, IER, MCR written unchanged, IIR, LSR, MSR) by
-// a few predictable branches inlined at the driver's call sites; uart.cpp
-// does the rest (divisor latch, FCR, LCR, scratch, a changed MCR, the
-// receive buffer, the line traffic).
+// The UART model's register file (uart.h describes the card), private to
+// the emulated PC. It sits in a header so that the port I/O (port_io.h)
+// reaches the registers output uses several times per byte (THR, IER, MCR
+// written unchanged, IIR, LSR, MSR) by a few predictable branches;
+// uart.cpp does the rest (divisor latch, FCR, LCR, scratch, a changed MCR,
+// the receive buffer, the line traffic).
 //
 // The interrupt output is kept, not recomputed: `pending_` holds the causes
 // there are, one bit each in IER's layout, and every change of a cause, of
@@ -15,11 +15,9 @@
 
 #include "pc/serial_line.h"
 #include "pc/uart.h"
+#include "pc/uart_registers.h"
 
 void raiseIrq(int irq);  // pc.h
-
-constexpr uint16_t UART_REGISTERS = 8;  // ports from the card's base
-constexpr uint16_t UART_REGISTER_IER = 1, UART_REGISTER_MCR = 4;
 
 class UartModel {
  public:
@@ -35,8 +33,8 @@ class UartModel {
   bool outputPending() const { return txCount_ > 0; }
 
   [[gnu::always_inline]] uint8_t read(uint16_t offset) {
-    if (offset == REG_LSR) return readLsr();
-    if (offset == REG_MSR) {
+    if (offset == UART_LSR) return readLsr();
+    if (offset == UART_MSR) {
       // Reading the modem status over and over (with the modem control
       // written in between, unchanged) is a driver waiting for its output
       // to drain: time passes for it, as for LSR polls.
@@ -49,33 +47,31 @@ class UartModel {
       uint8_t value = static_cast<uint8_t>(lines_ | deltas_);
       if (deltas_) {
         deltas_ = 0;
-        pending_ = static_cast<uint8_t>(pending_ & ~IER_MSR);
+        pending_ = static_cast<uint8_t>(pending_ & ~IER_EDSSI);
         updateIrq();
       }
       return value;
     }
-    if (offset == REG_IIR) {
+    if (offset == UART_IIR) {
       uint8_t value = cause();
       if (value == IIR_THRE) {
-        pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
+        pending_ = static_cast<uint8_t>(pending_ & ~IER_ETBEI);
         updateIrq();
       }
       polled_ = 0;
-      return static_cast<uint8_t>(value | (fifoOn_ ? IIR_FIFO_ON : 0));
+      return static_cast<uint8_t>(value | (fifoOn_ ? IIR_FIFOS_ON : 0));
     }
     polled_ = 0;
-    return readOther(offset);
+    return readRegisterOutOfLine(offset);
   }
 
-  // False when the write cannot have raised the interrupt output: it only
-  // cleared a cause or changed nothing (THR data, IER 0, MCR unchanged).
-  [[gnu::always_inline]] bool write(uint16_t offset, uint8_t value) {
-    if (offset == REG_MCR && (value & MCR_BITS) == mcr_) {
+  [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
+    if (offset == UART_MCR && (value & MCR_ALL) == mcr_) {
       polled_ &= POLLED_MSR;  // nothing changes, and a wait on MSR goes on
-      return false;
+      return;
     }
     polled_ = 0;
-    if (offset == REG_DATA && !(lcr_ & LCR_DLAB)) {
+    if (offset == UART_THR && !(lcr_ & LCR_DLAB)) {
       // The byte waits in the FIFO until the line takes it at the next
       // service, as a real transmitter keeps a burst while it shifts the
       // bytes out: meanwhile the driver queues more, and the next THR-empty
@@ -83,43 +79,34 @@ class UartModel {
       if (txCount_ < fifoDepth_) tx_[txCount_++] = value;
       // The output follows every change of the causes; a burst after IIR
       // named THR empty changes none.
-      if (pending_ & IER_THRE) {
-        pending_ = static_cast<uint8_t>(pending_ & ~IER_THRE);
+      if (pending_ & IER_ETBEI) {
+        pending_ = static_cast<uint8_t>(pending_ & ~IER_ETBEI);
         updateIrq();
       }
-      return false;
+      return;
     }
-    if (offset == REG_IER && !(lcr_ & LCR_DLAB)) {
+    if (offset == UART_IER && !(lcr_ & LCR_DLAB)) {
       // Enabling the THR-empty interrupt while the holding register is
       // empty raises it at once: the driver's way to start sending.
-      if ((value & IER_THRE) && !(ier_ & IER_THRE) && txCount_ == 0) pending_ |= IER_THRE;
-      ier_ = value & 0x0F;
+      if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && txCount_ == 0) pending_ |= IER_ETBEI;
+      ier_ = value & IER_ALL;
       updateIrq();
-      return ier_ != 0;
+      return;
     }
-    writeOther(offset, value);
-    return true;
+    writeRegisterOutOfLine(offset, value);
   }
 
  private:
   static constexpr int FIFO_SIZE = 16;
   static constexpr int FIFO_MASK = FIFO_SIZE - 1;
-  static constexpr uint16_t REG_DATA = 0, REG_IER = UART_REGISTER_IER, REG_IIR = 2, REG_MCR = UART_REGISTER_MCR,
-                            REG_LSR = 5, REG_MSR = 6;
-  static constexpr uint8_t IER_RDA = 0x01, IER_THRE = 0x02, IER_LSR = 0x04, IER_MSR = 0x08;
-  static constexpr uint8_t MCR_DTR = 0x01, MCR_RTS = 0x02, MCR_OUT2 = 0x08, MCR_BITS = 0x1F;
-  static constexpr uint8_t LSR_DR = 0x01, LSR_THRE = 0x20, LSR_TEMT = 0x40;
-  static constexpr uint8_t LCR_DLAB = 0x80;
-  static constexpr uint8_t IIR_NONE = 0x01, IIR_LINE = 0x06, IIR_DATA = 0x04, IIR_TIMEOUT = 0x0C, IIR_THRE = 0x02,
-                           IIR_MODEM = 0x00, IIR_FIFO_ON = 0xC0;
 
   uint8_t cause() const {
     uint8_t enabled = pending_ & ier_;
-    if (!enabled) return IIR_NONE;
-    if (enabled & IER_LSR) return IIR_LINE;
-    if (enabled & IER_RDA) return (!fifoOn_ || rxCount_ >= trigger_) ? IIR_DATA : IIR_TIMEOUT;
-    if (enabled & IER_THRE) return IIR_THRE;
-    return IIR_MODEM;
+    if (!enabled) return IIR_NO_INT;
+    if (enabled & IER_ELSI) return IIR_RLS;
+    if (enabled & IER_ERBFI) return (!fifoOn_ || rxCount_ >= trigger_) ? IIR_RDA : IIR_CTI;
+    if (enabled & IER_ETBEI) return IIR_THRE;
+    return IIR_MS;
   }
 
   // The IRQ is an edge: raised when the output goes from inactive to active.
@@ -131,7 +118,7 @@ class UartModel {
 
   // The caller updates the interrupt output.
   void sampleLines(uint8_t now) {
-    now &= 0xF0;
+    now &= MSR_LINES;
     if (now != lines_) linesChanged(now);
   }
 
@@ -146,15 +133,15 @@ class UartModel {
     uint8_t value = static_cast<uint8_t>((rxCount_ ? LSR_DR : 0) | lsrErrors_ | (txCount_ ? 0 : LSR_THRE | LSR_TEMT));
     if (lsrErrors_) {
       lsrErrors_ = 0;
-      pending_ = static_cast<uint8_t>(pending_ & ~IER_LSR);
+      pending_ = static_cast<uint8_t>(pending_ & ~IER_ELSI);
       updateIrq();
     }
     return value;
   }
 
   // uart.cpp
-  uint8_t readOther(uint16_t offset);
-  void writeOther(uint16_t offset, uint8_t value);
+  uint8_t readRegisterOutOfLine(uint16_t offset);
+  void writeRegisterOutOfLine(uint16_t offset, uint8_t value);
   void linesChanged(uint8_t now);
   void pumpOut();
   void writeFcr(uint8_t value);
@@ -163,7 +150,7 @@ class UartModel {
   UartKind kind_ = UartKind::Uart16550A;
   SerialLine* line_ = nullptr;
   uint8_t irq_ = 0;
-  uint8_t ier_ = 0, lcr_ = 0x03, mcr_ = 0, scratch_ = 0;
+  uint8_t ier_ = 0, lcr_ = LCR_WLS_8, mcr_ = 0, scratch_ = 0;
   // The causes there are, in IER's bits: received data waiting, THR empty
   // (until IIR names it or THR is written), line errors, modem deltas.
   uint8_t pending_ = 0;

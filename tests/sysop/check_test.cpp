@@ -69,7 +69,7 @@ TEST_F(Check, settingsFindingsNameTheirLines) {
       {"no key at all", "// only a comment\r\n# a heading\r\n",
        "tallykin.var:2: warning: \"#\" without a key name; the door ignores the line\n"
        "tallykin.var: warning: holds none of the settings keys; the door uses its built-in settings\n", 1},
-      {"clean", "#ColorIntro: 9\r\n#GiveTime:N\r\n#Minutes:15 minutes\r\n", "", 0},
+      {"clean", "#ColorIntro: 9\r\n#GiveTime:N\r\n#Minutes:15 minutes\r\n#LogFile:/var/log/tallykin.log\r\n", "", 0},
   };
   for (const Case& c : cases) {
     writeFile("tallykin.var", c.file);

@@ -9,6 +9,8 @@ echo "== console (ANSI picture beside cat, key to screen beside a raw echo, idle
 "$build/bench/console_bench" "$build/tallykin" "$here/../demo" "$build/bench/raw_echo" 60
 echo "== answer files (results screen and a new caller's search, beside cat)"
 "$build/bench/answer_files_bench"
+echo "== a burst of 32 callers on one form (refusals, answers stored, total time)"
+"$build/bench/lock_burst_bench"
 if [ -x "$build/bench/recfile_bench" ]; then
   echo "== record file vs SQLite"
   "$build/bench/recfile_bench"
@@ -17,5 +19,7 @@ echo "== tallykin-sysop results on a 100,000-record answer file, beside cat"
 "$build/bench/sysop_results_bench" "$build/tallykin-sysop"
 echo "== the caller's line (title and a 64 KB ANSI file to a pty caller beside cat, writes per KB, idle at the menu)"
 "$build/bench/line_bench" "$build/tallykin" "$here/../demo" 60 "$build/bench/raw_echo"
+echo "== a telnet caller sending commands without reading the answers (peak RSS beside a normal session)"
+"$build/bench/telnet_storm_bench" "$build/tallykin" "$here/../demo" 200
 echo "== the serial driver alone (64 KB through sendString, the UART model and its interrupts)"
 "$build/bench/serial_bench" 50

@@ -138,7 +138,7 @@ int readPcboardSys(const char* path) {
   pcboardCopy = PcboardCopy{};
   std::unique_ptr<DosFile> file(new (std::nothrow) DosFile);
   if (!file) return DOOR_NO_MEMORY;
-  if (!file->open(path, DosAccess::ReadWrite, DosShare::DenyAll)) return DOOR_CANNOT_OPEN;
+  if (!file->open(path, DosAccess::ReadWrite, DosShare::DenyAll, DosNames::AnyCase, DosLinks::Follow)) return DOOR_CANNOT_OPEN;
   int32_t got = 0;
   while (got < PCBOARD_COPY_SIZE) {
     int32_t n = file->read(pcboardCopy.bytes + got, PCBOARD_COPY_SIZE - got);

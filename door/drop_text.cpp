@@ -345,7 +345,7 @@ int readTextDropFile(const char* path) {
     default: return DOOR_UNKNOWN_KIND;
   }
   DosFile file;
-  if (!file.open(path, DosAccess::ReadWrite, DosShare::DenyNone)) return DOOR_CANNOT_OPEN;
+  if (!file.open(path, DosAccess::ReadWrite, DosShare::DenyNone, DosNames::AnyCase, DosLinks::Follow)) return DOOR_CANNOT_OPEN;
   int count = 0;
   while (count < READ_BUFFER_SIZE) {
     const int32_t n = file.read(readBuffer + count, READ_BUFFER_SIZE - count);

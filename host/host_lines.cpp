@@ -30,6 +30,12 @@
 namespace {
 
 constexpr size_t BATCH_SIZE = 4096;
+// The most the output batch may hold before the caller's bytes are no longer
+// read: telnet answers what it reads, and a caller who sends commands without
+// reading the answers would otherwise grow the batch for ever. Past it the
+// door waits for the caller to take its output (back-pressure); the batch
+// then never holds more than this and one read's answers.
+constexpr size_t BATCH_CEILING = 4 * BATCH_SIZE;
 constexpr uint64_t FLUSH_AFTER_MS = 5;
 constexpr uint64_t LOOK_EVERY_MS = 1;
 constexpr int CALLS_PER_CLOCK_LOOK = 8;
@@ -89,6 +95,13 @@ class DescriptorLine : public SerialLine {
     if (!batch_.empty() && now - batchSince_ >= FLUSH_AFTER_MS) flush();
     if (!readable_ && now - lastLook_ < LOOK_EVERY_MS) return 0;
     lastLook_ = now;
+    if (batch_.size() >= BATCH_CEILING) {
+      flush();
+      if (batch_.size() >= BATCH_CEILING) {
+        readable_ = false;
+        return 0;  // not read until the caller reads
+      }
+    }
     readable_ = false;
     ssize_t n = read(in_, bytes, static_cast<size_t>(max));
     if (n > 0) {
@@ -137,7 +150,10 @@ class DescriptorLine : public SerialLine {
   IDLE_PATH int pollDescriptor() override { return (gone_ || released_) ? -1 : in_; }
   // Output the descriptor would not take yet wakes the door as soon as it
   // can, rather than at the next tick.
-  IDLE_PATH short pollEvents() override { return static_cast<short>(POLLIN | (!batch_.empty() && out_ == in_ ? POLLOUT : 0)); }
+  // A full batch stops the reading, so input does not wake the door then.
+  IDLE_PATH short pollEvents() override {
+    return static_cast<short>((batch_.size() < BATCH_CEILING ? POLLIN : 0) | (!batch_.empty() && out_ == in_ ? POLLOUT : 0));
+  }
   IDLE_PATH void polled(short revents) override {
     if (revents & POLLOUT) flush();
     if (revents & (POLLIN | POLLHUP | POLLERR))

@@ -71,11 +71,13 @@ static std::string hostName(const char* path, DosNames names) {
   return p;
 }
 
-bool DosFile::open(const char* path, DosAccess access, DosShare share, DosNames names) {
+bool DosFile::open(const char* path, DosAccess access, DosShare share, DosNames names, DosLinks links) {
   close();
   std::string real = hostName(path, names);
   ++systemCalls;
-  int fd = ::open(real.c_str(), (access == DosAccess::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int flags = access == DosAccess::Read ? O_RDONLY : O_RDWR;
+  if (access == DosAccess::ReadWrite && links == DosLinks::Refuse) flags |= O_NOFOLLOW;
+  int fd = ::open(real.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -94,7 +96,7 @@ bool DosFile::create(const char* path, DosNames names) {
   close();
   std::string real = hostName(path, names);
   ++systemCalls;
-  fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd_ >= 0;
 }
 
@@ -102,8 +104,15 @@ bool DosFile::createNew(const char* path) {
   close();
   std::string real = resolveDosPath(path);
   ++systemCalls;
-  fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd_ >= 0;
+}
+
+bool DosFile::identity(DosFileId& id) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
 }
 
 bool DosFile::close() {

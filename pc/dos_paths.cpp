@@ -124,15 +124,22 @@ bool dosRename(const char* from, const char* to) {
   return rename(resolveDosPath(from).c_str(), resolveDosPath(to).c_str()) == 0;
 }
 
-bool dosRenameNew(const char* from, const char* to) {
-  std::string source = resolveDosPath(from), target = resolveDosPath(to);
+bool dosRenameNoReplace(const char* from, const char* to) {
   ++DosFile::systemCalls;
+  std::string source = resolveDosPath(from), target = resolveDosPath(to);
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the no-replace rename: link refuses an existing
-  // name just as well.
+  // A file system without the flag: a hard link cannot replace either.
   if (link(source.c_str(), target.c_str()) != 0) return false;
-  return unlink(source.c_str()) == 0;
+  unlink(source.c_str());
+  return true;
+}
+
+bool dosNameIdentity(const char* path, DosFileId& id) {
+  struct stat st;
+  if (lstat(resolveDosPath(path).c_str(), &st) != 0) return false;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
 }
 
 bool dosAppend(const char* path, const void* bytes, uint32_t count) {
@@ -172,6 +179,10 @@ std::vector<std::string> dosFindFiles(const char* pattern) {
   if (!d) return names;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;  // hidden on the host, and . and ..
+    // No DOS name holds a backslash, and every name the door builds from
+    // this one would take it for a directory separator: x\..\..\a.qqq would
+    // lead the door out of its folder.
+    if (std::strchr(e->d_name, '\\')) continue;
     if (!wildcardMatch(mask.c_str(), e->d_name)) continue;
     std::string full = dir.empty() ? e->d_name : dir + "/" + e->d_name;
     struct stat st;

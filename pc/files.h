@@ -16,6 +16,12 @@
 //   the file is open; another "deny all" open of the same file fails at once.
 //   "Deny none" takes no lock. Neither ever waits.
 // - Directory separators "\" and "/" are both accepted.
+// - A file opened for writing, or created, is never reached through a
+//   symbolic link in its last component: a link planted in the door folder
+//   under a data file's name would otherwise have the door write over
+//   whatever it points at. Such an open fails like any other. A file that
+//   another program owns and links on purpose (the BBS's drop files) is
+//   opened with DosLinks::Follow. Reading follows links.
 //
 // Results: counts are byte counts actually transferred, -1 on error. Offsets
 // and sizes are absolute and 64-bit: DOS seeks were 32-bit unsigned, and an
@@ -34,6 +40,16 @@ enum class DosShare { DenyNone, DenyAll };
 // exact spelling is missing), or only as spelled, for files the program
 // names itself and always spells the same way.
 enum class DosNames { AnyCase, AsSpelled };
+// Whether a read-write open may go through a symbolic link (see above).
+enum class DosLinks { Refuse, Follow };
+
+// Which file an open file or a name is: two names or opens with the same
+// identity are the same file.
+struct DosFileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const DosFileId&) const = default;
+};
 
 // One open file, closed by the destructor (one exit per resource).
 class DosFile {
@@ -49,14 +65,17 @@ class DosFile {
   // AsSpelled). False when it does not exist, cannot be opened, or DenyAll
   // finds it locked.
   bool open(const char* path, DosAccess access, DosShare share = DosShare::DenyNone,
-            DosNames names = DosNames::AnyCase);
+            DosNames names = DosNames::AnyCase, DosLinks links = DosLinks::Refuse);
   // Creates the file, or cuts an existing one to length 0; read and write.
+  // A symbolic link of that name is refused, never cut.
   bool create(const char* path, DosNames names = DosNames::AnyCase);
   // Creates the file only if no file of that name exists, in one indivisible
   // step (O_CREAT|O_EXCL): the lock-file primitive.
   bool createNew(const char* path);
   bool close();  // false when the close reported an error (data may be lost)
   bool isOpen() const { return fd_ >= 0; }
+  // The open file's identity; false when not open.
+  bool identity(DosFileId& id) const;
 
   // Sequential transfers at the current position.
   int32_t read(void* buffer, uint32_t count);
@@ -130,10 +149,11 @@ bool dosFileExists(const char* path);   // an ordinary file of that name
 bool dosNameExists(const char* path);   // anything of that name (file, directory, ...)
 bool dosDelete(const char* path);
 bool dosRename(const char* from, const char* to);  // replaces an existing `to`
-// Renames only when nothing of the name `to` exists, in one step (a hard link
-// and the old name's removal, or the file system's own no-replace rename):
-// false, nothing changed, when `to` exists or the rename fails.
-bool dosRenameNew(const char* from, const char* to);
+// Renames only when nothing is called `to`, in one step; false otherwise.
+bool dosRenameNoReplace(const char* from, const char* to);
+// The identity of what the name itself is (a link is not followed); false
+// when nothing has that name.
+bool dosNameIdentity(const char* path, DosFileId& id);
 // Appends the bytes to the file in one write at its end (O_APPEND), creating
 // the file (mode 0666 less the umask) when it is missing, and closes it:
 // writers in other processes never split each other's bytes. Never waits,
@@ -149,7 +169,9 @@ bool dosFileAge(const char* path, int64_t& seconds);
 // "No space left on device".
 const char* dosLastErrorText();
 
-// Directory search: ordinary files only (no directories, no hidden dot files),
+// Directory search: ordinary files only (no directories, no hidden dot files,
+// no name holding a backslash, which no DOS name can and which the door would
+// read as a directory separator),
 // in the directory's own order, the DOS wildcard (* and ?) matched without
 // regard to case. The pattern may carry a directory part; the names returned
 // do not.

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "poll/door_log.h"
 #include "poll/lock_file.h"
@@ -11,16 +16,26 @@
 #include "pc/block_reader.h"
 #include "pc/files.h"
 #include "pc/little_endian.h"
+#include "pc/pc.h"
 
 int32_t answerRecordIndex;
+namespace {
+// What the last findAnswers saw: the form and the number of whole records it
+// had read. Records are only ever added, so a save of the same form needs to
+// look only at the records added since for the caller's own.
+constexpr int FORM_BASE_CAPACITY = 32;
+char scannedForm[FORM_BASE_CAPACITY];
+int64_t scannedRecords = 0;
+}
 int32_t tallies[TALLY_ROWS][TALLY_COLUMNS];
 
 namespace {
 
-// Takes the form's lock, or shows the report and gives false.
+// Takes the form's lock, or shows the report and gives false. A caller
+// whose line is gone is shown nothing.
 bool takeLock(LockFile& lock) {
   if (lock.acquire() == 0) return true;
-  reportLockError(lock.name());
+  if (!lock.abandonedForHangUp()) reportLockError(lock.name());
   return false;
 }
 
@@ -38,7 +53,7 @@ void copyName(char out[ANSWER_NAME_SIZE], const char* userName) {
 }  // namespace
 
 // A base name of 19 characters and an extension of 4 always fit.
-FormFiles::FormFiles(const char* formBase) {
+FormFiles::FormFiles(const char* formBase) : valid(std::strpbrk(formBase, "/\\:") == nullptr) {
   std::snprintf(answers, sizeof answers, "%.19s.LCK", formBase);
   std::snprintf(lock, sizeof lock, "%.19s.SEM", formBase);
 }
@@ -94,6 +109,10 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   for (int i = 0; i < MAX_KEPT_ANSWERS; ++i) answers[i] = 0;
   answerRecordIndex = 0;
   FormFiles files(formBase);
+  if (!files.valid) {
+    reportFileError(files.answers);
+    return -2;
+  }
   LockFile lock(files.lock);
   if (!takeLock(lock)) return -3;
 
@@ -107,6 +126,8 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
       return -2;
     }
     int rc = createEmptyFile(files.answers);
+    std::snprintf(scannedForm, sizeof scannedForm, "%s", formBase);
+    scannedRecords = 0;
     lock.release();
     return rc;
   }
@@ -129,12 +150,15 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
     ++answerRecordIndex;
   }
   answerRecordIndex = -1;
+  std::snprintf(scannedForm, sizeof scannedForm, "%s", formBase);
+  scannedRecords = static_cast<int64_t>(records.consumed() / ANSWER_RECORD_SIZE);
   lock.release();
   return 0;
 }
 
 int hasAnswered(const char* formBase, const char* userName) {
   FormFiles files(formBase);
+  if (!files.valid) return 0;
   LockFile lock(files.lock);
   if (!takeLock(lock)) return -3;
   DosFile file;
@@ -151,8 +175,35 @@ int hasAnswered(const char* formBase, const char* userName) {
   return found;
 }
 
+namespace {
+
+// The position of the caller's record among the records from `from` on, or -1.
+int64_t findName(DosFile& file, const char* name, int64_t from) {
+  if (!file.seek(static_cast<uint64_t>(from) * ANSWER_RECORD_SIZE)) return -1;
+  BlockReader records(file);
+  int64_t at = from;
+  while (const uint8_t* bytes = records.next(ANSWER_RECORD_SIZE)) {
+    if (std::strncmp(reinterpret_cast<const char*>(bytes), name, ANSWER_NAME_SIZE - 1) == 0) return at;
+    ++at;
+  }
+  return -1;
+}
+
+bool holdsName(DosFile& file, int64_t index, const char* name) {
+  char stored[ANSWER_NAME_SIZE];
+  if (file.readAt(static_cast<uint64_t>(index) * ANSWER_RECORD_SIZE, stored, ANSWER_NAME_SIZE) != ANSWER_NAME_SIZE)
+    return false;
+  return std::strncmp(stored, name, ANSWER_NAME_SIZE - 1) == 0;
+}
+
+}  // namespace
+
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]) {
   FormFiles files(formBase);
+  if (!files.valid) {
+    reportFileError(files.answers);
+    return -2;
+  }
   LockFile lock(files.lock);
   if (!takeLock(lock)) return -3;
 
@@ -167,21 +218,29 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
   bool stored = false;
   if (file.open(files.answers, DosAccess::ReadWrite) || file.create(files.answers)) {
     int64_t size = file.size();
-    // Appending starts at the last complete record, over a torn piece.
-    uint64_t at = size > 0 ? static_cast<uint64_t>(size / ANSWER_RECORD_SIZE * ANSWER_RECORD_SIZE) : 0;
-    if (answerRecordIndex >= 0 && size >= 0) {
-      // The record found earlier is rewritten only if it is still the
-      // caller's: the sysop may have archived the file meanwhile, and the
-      // position then lies in the archive, not in the fresh file. The
-      // answer is then appended to the fresh file, kept in one file or the
-      // other, never lost and never written over someone else's.
-      uint64_t found = static_cast<uint64_t>(answerRecordIndex) * ANSWER_RECORD_SIZE;
-      uint8_t storedName[ANSWER_NAME_SIZE];
-      if (file.readAt(found, storedName, ANSWER_NAME_SIZE) == ANSWER_NAME_SIZE &&
-          std::strncmp(reinterpret_cast<const char*>(storedName), r.userName, ANSWER_NAME_SIZE - 1) == 0)
-        at = found;
+    int64_t whole = size > 0 ? size / ANSWER_RECORD_SIZE : 0;
+    // The search and this write are one step for the caller's record: the
+    // lock was free while the caller answered, and the same caller on
+    // another node may have stored a record meanwhile. Looked for again
+    // here, under the lock, so a caller never gets two records.
+    int64_t at = answerRecordIndex;
+    if (at >= 0 && !(at < whole && holdsName(file, at, r.userName))) at = -1, scannedRecords = 0;
+    if (at < 0) {
+      bool sameForm = std::strncmp(scannedForm, formBase, sizeof scannedForm) == 0;
+      at = findName(file, r.userName, sameForm && scannedRecords <= whole ? scannedRecords : 0);
     }
-    stored = file.writeAt(at, bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE;
+    // The search saw no record of today's, so one dated today now was
+    // stored by the same caller on another node while this one answered:
+    // the once-a-day rule holds, and the answer stored first stands.
+    uint8_t date[4];
+    if (at >= 0 && file.readAt(static_cast<uint64_t>(at) * ANSWER_RECORD_SIZE + ANSWER_AT_DATE, date, 4) == 4 &&
+        getDayStamp(date) == r.date) {
+      lock.release();
+      return -1;
+    }
+    // Appending starts at the last complete record, over a torn piece.
+    uint64_t offset = static_cast<uint64_t>(at >= 0 ? at : whole) * ANSWER_RECORD_SIZE;
+    stored = file.writeAt(offset, bytes, ANSWER_RECORD_SIZE) == ANSWER_RECORD_SIZE;
     stored = file.close() && stored;
   }
   lock.release();
@@ -194,33 +253,97 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
 
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]) {
   int32_t records = tallyAnswersUnreported(formBase, counts);
-  if (records == -3) reportLockError(FormFiles(formBase).lock);
+  if (records == -3 && !pcBackend().lineHangUpSignalled()) reportLockError(FormFiles(formBase).lock);
   return records;
 }
 
 namespace {
 
-// The tally of one open answer file; see tallyAnswersUnreported.
-int32_t tallyOpenFile(DosFile& file, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span) {
+uint64_t nameHash(const uint8_t* record) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the name up to its end
+  for (int i = 0; i < ANSWER_NAME_SIZE - 1 && record[i]; ++i) h = (h ^ record[i]) * 1099511628211ull;
+  return h;
+}
+
+void countRecord(const uint8_t* bytes, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], int32_t sign) {
+  for (int slot = 0; slot < ANSWER_SLOTS; ++slot) {
+    int16_t a = storedSlot(bytes, slot);
+    if (a == 0) break;
+    if (static_cast<uint16_t>(a - 1) < TALLY_COLUMNS) counts[slot][a - 1] += sign;
+  }
+}
+
+// Dates compare as one number, year, month, day from the top.
+uint32_t dateKey(const uint8_t* bytes) {
+  const uint8_t* d = bytes + ANSWER_AT_DATE;
+  return static_cast<uint32_t>(getU16(d + DAY_STAMP_AT_YEAR)) << 16 |
+         static_cast<uint32_t>(d[DAY_STAMP_AT_MONTH]) << 8 | d[DAY_STAMP_AT_DAY];
+}
+
+// One pass of an open answer file. With `exact`, each caller's latest record
+// alone is counted (names compared in full); otherwise every record is, and
+// the names' hashes are gathered so that the caller can tell afterwards,
+// without the lock, whether any caller has two.
+int32_t tallyFile(DosFile& file, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], uint32_t& firstKey, uint32_t& lastKey,
+                  bool exact, std::vector<uint64_t>* hashes) {
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
-  // Dates compare as one number, year, month, day from the top: the scan of
-  // a big file reads three bytes per record for them, and only when asked.
-  uint32_t firstKey = UINT32_MAX, lastKey = 0;
+  firstKey = UINT32_MAX, lastKey = 0;
   int32_t records = 0;
+  std::unordered_map<std::string, std::array<uint8_t, ANSWER_RECORD_SIZE>> latest;
   BlockReader reader(file);
   while (const uint8_t* bytes = reader.next(ANSWER_RECORD_SIZE)) {
-    ++records;
-    for (int slot = 0; slot < ANSWER_SLOTS; ++slot) {
-      int16_t a = storedSlot(bytes, slot);
-      if (a == 0) break;
-      if (static_cast<uint16_t>(a - 1) < TALLY_COLUMNS) ++counts[slot][a - 1];
+    if (exact) {
+      std::string name(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), ANSWER_NAME_SIZE - 1));
+      auto [at, fresh] = latest.try_emplace(std::move(name));
+      bool newer = fresh || dateKey(bytes) >= dateKey(at->second.data());
+      if (fresh) ++records;
+      else if (newer) countRecord(at->second.data(), counts, -1);
+      if (newer) {
+        std::memcpy(at->second.data(), bytes, ANSWER_RECORD_SIZE);
+        countRecord(bytes, counts, 1);
+      }
+    } else {
+      ++records;
+      hashes->push_back(nameHash(bytes));
+      countRecord(bytes, counts, 1);
     }
-    if (!span) continue;
-    const uint8_t* d = bytes + ANSWER_AT_DATE;  // year, month, day: the key orders by date
-    uint32_t key = static_cast<uint32_t>(getU16(d + DAY_STAMP_AT_YEAR)) << 16 |
-                   static_cast<uint32_t>(d[DAY_STAMP_AT_MONTH]) << 8 | d[DAY_STAMP_AT_DAY];
+    uint32_t key = dateKey(bytes);
     firstKey = key < firstKey ? key : firstKey;
     lastKey = key > lastKey ? key : lastKey;
+  }
+  return records;
+}
+
+// One pass of the form's answer file under its lock, or of an archive
+// (answersPath), which no node writes, without one.
+int32_t tallyPass(const char* formBase, const char* answersPath, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
+                  uint32_t& firstKey, uint32_t& lastKey, int tries, bool exact, std::vector<uint64_t>* hashes) {
+  DosFile file;
+  if (answersPath) {
+    if (!file.open(answersPath, DosAccess::Read)) return -1;
+    return tallyFile(file, counts, firstKey, lastKey, exact, hashes);
+  }
+  FormFiles files(formBase);
+  if (!files.valid) return -1;
+  LockFile lock(files.lock);
+  if (lock.acquire(tries) != 0) return -3;
+  if (!file.open(files.answers, DosAccess::Read)) return -1;
+  return tallyFile(file, counts, firstKey, lastKey, exact, hashes);
+}
+
+int32_t tallyEither(const char* formBase, const char* answersPath, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
+                    TallySpan* span, int tries) {
+  uint32_t firstKey = UINT32_MAX, lastKey = 0;
+  std::vector<uint64_t> hashes;
+  int32_t records = tallyPass(formBase, answersPath, counts, firstKey, lastKey, tries, false, &hashes);
+  if (records < 0) return records;
+  // A caller with two records (left by a door before saves looked again
+  // under the lock, or by hand) counts once, with the latest: looked for
+  // after the lock is released, and only then is the file read again.
+  std::sort(hashes.begin(), hashes.end());
+  if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) {
+    records = tallyPass(formBase, answersPath, counts, firstKey, lastKey, tries, true, nullptr);
+    if (records < 0) return records;
   }
   TallySpan dates;
   if (records > 0) {
@@ -237,21 +360,9 @@ int32_t tallyOpenFile(DosFile& file, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], 
 
 int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
                                int tries) {
-  FormFiles files(formBase);
-  LockFile lock(files.lock);
-  if (lock.acquire(tries) != 0) return -3;
-  DosFile file;
-  if (!file.open(files.answers, DosAccess::Read)) {
-    lock.release();
-    return -1;
-  }
-  int32_t records = tallyOpenFile(file, counts, span);
-  lock.release();
-  return records;
+  return tallyEither(formBase, nullptr, counts, span, tries);
 }
 
 int32_t tallyAnswerFile(const char* path, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span) {
-  DosFile file;
-  if (!file.open(path, DosAccess::Read)) return -1;
-  return tallyOpenFile(file, counts, span);
+  return tallyEither(nullptr, path, counts, span, 0);
 }

@@ -4,7 +4,8 @@
 // per caller in the order callers first answered, guarded by the lock file
 // `formBase`.SEM. Every access happens under that lock. Records never move,
 // so a position found by findAnswers stays valid for saveAnswers although the
-// lock is released while the caller answers.
+// lock is released while the caller answers; saveAnswers checks it, and looks
+// for a record of the caller's added meanwhile, under its own lock hold.
 //
 // AnswerRecord, little-endian:
 //   offset  size  field
@@ -55,9 +56,16 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
 // 1 yes, 0 no (no answer file is no), -3 lock not taken (reported).
 int hasAnswered(const char* formBase, const char* userName);
 // -3 lock not taken (reported), -2 the record could not be written (the report
-// names the answer file), else 0.
+// names the answer file), -1 the caller's record was stored today by another
+// node while this one answered (nothing written), else 0. The caller's record
+// is looked for again under the lock, so the same caller on several nodes at
+// once never gets two records.
 int saveAnswers(const char* formBase, const char* userName, const int16_t answers[MAX_KEPT_ANSWERS]);
-// -3 lock not taken (reported), -1 no answer file, else the number of records.
+// -3 lock not taken (reported), -1 no answer file, else the number of
+// callers. A caller with more than one record (which no save of this door
+// makes, but an older door or a hand-made file may hold) is counted once,
+// with the latest record: the latest date, and of one date the record
+// furthest into the file.
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]);
 
 // The dates of the earliest and the latest record date of a tally; both all
@@ -77,9 +85,12 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
 // of records.
 int32_t tallyAnswerFile(const char* path, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span = nullptr);
 // Names of a form's answer file (formBase.LCK) and its lock (formBase.SEM).
+// A base name holding a directory separator would put them outside the door
+// folder: such a form is refused (`valid` false), its files never touched.
 struct FormFiles {
   char answers[32];
   char lock[32];
+  bool valid;
   explicit FormFiles(const char* formBase);
 };
 // Creates an empty file only if none exists: 0, or -2 when it cannot.

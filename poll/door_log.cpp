@@ -6,6 +6,7 @@
 
 #include "door/caller_info.h"
 #include "poll/keyed_text_file.h"
+#include "poll/lock_file.h"
 #include "pc/clock.h"
 #include "pc/cp437.h"
 #include "pc/files.h"
@@ -92,6 +93,9 @@ void logLockBusy(const char* lockName) {
     details += " age=" + std::to_string(age) + "s";
   else
     details += " age=gone";
+  LockMaker maker;
+  if (readLockMaker(lockName, maker) && maker.known)
+    details += " maker=" + logQuoted(maker.host) + " pid=" + std::to_string(maker.pid);
   logEvent("lock-busy", details);
 }
 

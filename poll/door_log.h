@@ -16,7 +16,7 @@
 //   answer            a form answered: first answer or edit, credit earned
 //   refuse            a form not answered: why
 //   credit            minutes granted and where they went (or why nowhere)
-//   lock-busy         a lock file that could not be taken, with its age
+//   lock-busy         a lock file that could not be taken, with its age and maker
 //   file-error        a data file the door could not read or write
 //   carrier-lost, keyboard-timeout, time-expired, sysop-return
 //   signal            the host signal that asked the door to stop
@@ -49,7 +49,8 @@ void logEvent(const char* event, const std::string& details);
 std::string logQuoted(const std::string& text);
 
 // A lock file the door gave up on: its name and, when it is still there, its
-// age in seconds.
+// age in seconds and, when the file says so, the host and process that made
+// it (lock_file.h).
 void logLockBusy(const char* lockName);
 
 // The first failure to write the log, as a line for standard error without

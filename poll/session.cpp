@@ -130,8 +130,18 @@ void answerPath(const char* formName) {
   // saveAnswers) earns nothing.
   int saved = saveAnswers(formBase, callerInfo.userName, answers);
   if (saved == -3) fileErrorStop = -1;
+  if (saved == -1) {
+    // The same caller answered on another node meanwhile.
+    terminal.newLine();
+    terminal.newLine();
+    terminal.print("Sorry, you may only enter/edit a poll once per day");
+    terminal.newLine();
+    terminal.pause();
+  }
   if (saved != 0) {
-    logRefusal(formName, saved == -3 ? "lock not taken" : "answers could not be written");
+    logRefusal(formName, saved == -3   ? "lock not taken"
+                         : saved == -1 ? "answered today on another node"
+                                       : "answers could not be written");
     return;
   }
   bool earns = rc == 0 || settings.timeForEdit;

@@ -79,7 +79,7 @@ int archiveForm(const std::string& fileName, int lockTries, std::FILE* out, std:
   for (int n = 1; n < 1000 && !moved; ++n) {
     target = archiveName(answers, date, n);
     if (dosNameExists(target.c_str())) continue;
-    moved = dosRenameNew(answers.c_str(), target.c_str());
+    moved = dosRenameNoReplace(answers.c_str(), target.c_str());
     if (!moved && !dosNameExists(target.c_str())) break;
   }
   const std::string why = moved ? "" : dosLastErrorText();

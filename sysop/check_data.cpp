@@ -62,7 +62,7 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(form.fileName.c_str(), formBase);
   FormFiles files(formBase);
-  if (!dosNameExists(files.answers)) return;
+  if (!files.valid || !dosNameExists(files.answers)) return;
   LockFile lock(files.lock);
   if (lock.acquire(SYSOP_LOCK_TRIES) != 0) {
     findings.error(files.lock, 0, std::string("stays locked; ") + files.answers + " was not checked");
@@ -79,9 +79,16 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
   int64_t size = file.size();
   int64_t records = 0;
   int shown = 0, more = 0;
+  std::map<std::string, int64_t> seen;  // caller -> the first record's number
+  int64_t dupShown = 0;
   BlockReader reader(file);
   while (const uint8_t* bytes = reader.next(ANSWER_RECORD_SIZE)) {
     ++records;
+    auto [first, fresh] = seen.emplace(nameOf(bytes, ANSWER_NAME_SIZE - 1), records);
+    if (!fresh && dupShown++ < RECORD_FINDINGS_MAX)
+      findings.record(answersName, records, Severity::Warning,
+                      first->first + " has a second record (the first is record " + number(first->second) +
+                          "); results count the latest only");
     Severity severity;
     std::string fault = recordFault(bytes, form, severity);
     if (fault.empty()) continue;
@@ -93,6 +100,8 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
     findings.record(answersName, records, severity, nameOf(bytes, ANSWER_NAME_SIZE - 1) + ": " + fault);
   }
   if (more) findings.warn(answersName, 0, number(more) + " more records with faults like those above");
+  if (dupShown > RECORD_FINDINGS_MAX)
+    findings.warn(answersName, 0, number(dupShown - RECORD_FINDINGS_MAX) + " more second records of callers");
   if (size >= 0 && size % ANSWER_RECORD_SIZE != 0)
     findings.record(answersName, records + 1, Severity::Error,
                     "torn: the file ends " + number(size % ANSWER_RECORD_SIZE) +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/files.h"
+#include "poll/lock_file.h"
 #include "sysop/check.h"
 
 namespace {
@@ -33,10 +34,16 @@ void checkLockFiles(Findings& findings) {
   for (const std::string& name : names) {
     int64_t age = 0;
     if (!dosFileAge(name.c_str(), age) || age < STALE_LOCK_SECONDS) continue;  // in use, or gone meanwhile
+    LockMaker maker;
+    std::string who = "who made it is not recorded";
+    if (readLockMaker(name.c_str(), maker) && maker.known) {
+      who = "made by process " + std::to_string(maker.pid) + " on " + maker.host;
+      if (lockMakerGone(maker)) who += ", which no longer runs: the next node to need it removes it";
+    }
     findings.warn(name, 0,
-                  "lock file " + ageText(age) + " old (" + std::to_string(age) + " s; who made it is not recorded): a node "
-                  "holds a lock for milliseconds, so this one was left by a node that stopped, and every caller who "
-                  "needs " + guardedFile(name) + " meets the critical file error until it is deleted "
-                  "(tallykin-sysop locks --clear-older-than 60)");
+                  "lock file " + ageText(age) + " old (" + std::to_string(age) + " s; " + who + "): a node holds a "
+                  "lock for milliseconds, so this one was left by a node that stopped, and every caller who needs " +
+                      guardedFile(name) + " meets the critical file error until it is deleted "
+                      "(tallykin-sysop locks --clear-older-than 60)");
   }
 }

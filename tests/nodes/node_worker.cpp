@@ -5,10 +5,17 @@
 //   node_worker <node> <callers> <form base> [edit]
 // Writes done.<node> holding "ok" when every caller was stored, and logs an
 // answer line per caller in the door's log. A lock that stays busy for a
-// whole acquire (10 tries) is simply tried again, as the next caller of that
-// node would. With "edit", the callers may already have a record of an
-// earlier day, and take a few milliseconds to answer between the search and
-// the save, as a caller at the questions does.
+// whole acquire is simply tried again, as the next caller of that node
+// would. With "edit", the callers may already have a record of an earlier
+// day, and take a few milliseconds to answer between the search and the
+// save, as a caller at the questions does.
+//
+//   node_worker <node> <nodes> <form base> same
+// One caller, the same on every node: each node searches, waits until every
+// node has searched (the files searched.<n>), then saves, so that all of
+// them answer "at once". Writes done.<node> holding "saved <result>".
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +28,39 @@
 #include "poll/door_log.h"
 #include "poll/user_day.h"
 
+namespace {
+
+bool writeNote(const std::string& name, const std::string& text) {
+  FILE* f = std::fopen(name.c_str(), "w");
+  if (!f) return false;
+  std::fputs(text.c_str(), f);
+  return std::fclose(f) == 0;
+}
+
+int sameCaller(int node, int nodes, const char* form) {
+  sessionEnded = 1;
+  int16_t answers[MAX_KEPT_ANSWERS];
+  int rc;
+  while ((rc = findAnswers(form, "SAME CALLER", answers)) == -3) {
+  }
+  if (rc != 0) return 3;
+  if (!writeNote("searched." + std::to_string(node), "")) return 6;
+  for (int waited = 0; waited < 20000; ++waited) {
+    int ready = 0;
+    for (int n = 1; n <= nodes; ++n) ready += access(("searched." + std::to_string(n)).c_str(), F_OK) == 0;
+    if (ready == nodes) break;
+    usleep(500);
+  }
+  for (int q = 0; q < MAX_KEPT_ANSWERS; ++q) answers[q] = static_cast<int16_t>(node % 9 + 1);
+  while ((rc = saveAnswers(form, "SAME CALLER", answers)) == -3) {
+  }
+  return writeNote("done." + std::to_string(node), "saved " + std::to_string(rc) + "\n") ? 0 : 6;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[4]) == "same") return sameCaller(std::atoi(argv[1]), std::atoi(argv[2]), argv[3]);
   if (argc != 4 && argc != 5) return 2;
   int node = std::atoi(argv[1]);
   int callers = std::atoi(argv[2]);

@@ -2,6 +2,10 @@
 // pieces, files that must not be emptied, the tally, and locks held elsewhere.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +16,7 @@ using namespace std::string_literals;
 #include "poll/lock_file.h"
 #include "pc/files.h"
 #include "pc/pc.h"
+#include "pc/process.h"
 #include "tests/support/answer_record_bytes.h"
 #include "tests/support/door_fixture.h"
 
@@ -181,7 +186,7 @@ TEST_F(AnswerFiles, tallyCountsUntilTheFirstEmptySlot) {
   EXPECT_EQ(tallies[1][4], 0);
 }
 
-TEST_F(AnswerFiles, lockHeldElsewhereIsReportedAfterTenTriesAndLeftInPlace) {
+TEST_F(AnswerFiles, lockHeldElsewhereIsReportedAfterASecondAndLeftInPlace) {
   writeFile("FORM1.SEM", "X");
   pc->typeKeys("\r");
   uint64_t start = pc->nowMs();
@@ -201,9 +206,22 @@ TEST_F(AnswerFiles, lockFileLifecycle) {
   uint64_t start = pc->nowMs();
   ASSERT_EQ(lock.acquire(), 0);
   EXPECT_EQ(pc->nowMs(), start);  // first attempt, no wait
-  EXPECT_EQ(readFile("T.SEM"), "X");
+  // The maker: this host and process, now.
+  LockMaker maker;
+  ASSERT_TRUE(readLockMaker("T.SEM", maker));
+  EXPECT_TRUE(maker.known);
+  EXPECT_EQ(maker.host, thisHostName());
+  EXPECT_EQ(maker.pid, thisProcessId());
+  EXPECT_LE(std::abs(maker.time - unixSeconds()), 5);
+  std::string content = readFile("T.SEM");
+  std::string expected = "X host=" + thisHostName() + " pid=" + std::to_string(thisProcessId()) + " time=";
+  EXPECT_EQ(content.substr(0, expected.size()), expected);
+  EXPECT_EQ(content.back(), '\n');
+  EXPECT_FALSE(lockMakerGone(maker));  // this process runs
   LockFile other("T.SEM");
   EXPECT_EQ(other.acquire(3, 100), -1);
+  EXPECT_GE(pc->nowMs() - start, 300u);
+  EXPECT_LT(pc->nowMs() - start, 350u);
   EXPECT_EQ(other.release(), -1);
   EXPECT_TRUE(fileExists("T.SEM"));
   EXPECT_EQ(lock.release(), 0);
@@ -217,15 +235,70 @@ void otherNodeReleases(Regs&) {
   if (ticksUntilRelease > 0 && --ticksUntilRelease == 0) dosDelete("T.SEM");
 }
 
-TEST_F(AnswerFiles, lockFreedDuringTheWaitsIsTaken) {
+TEST_F(AnswerFiles, lockFreedDuringTheWaitsIsTakenWithinAShortStep) {
   writeFile("T.SEM", "X");
   ticksUntilRelease = 5;
   setVector(VEC_USER_TICK, otherNodeReleases);
   uint64_t start = pc->nowMs();
   LockFile lock("T.SEM");
   EXPECT_EQ(lock.acquire(), 0);
-  EXPECT_EQ(pc->nowMs() - start, 300u);  // the fourth attempt, after three waits
+  uint64_t waited = pc->nowMs() - start;
+  EXPECT_GE(waited, 270u);  // the fifth tick
+  EXPECT_LE(waited, 275u + 3 * LOCK_LONGEST_STEP_MS / 2 + 1);
   EXPECT_EQ(lock.release(), 0);
+}
+
+// A process of this host that has ended: a child that exits at once.
+int64_t endedProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(AnswerFiles, aLockWhoseMakerIsGoneFromThisHostIsTakenOthersAreWaitedOut) {
+  struct Case {
+    std::string content;
+    bool taken;
+  } cases[] = {
+      {"X host=" + thisHostName() + " pid=" + std::to_string(endedProcess()) + " time=1\n", true},
+      {"X host=" + thisHostName() + " pid=" + std::to_string(thisProcessId()) + " time=1\n", false},
+      {"X host=another-machine pid=" + std::to_string(endedProcess()) + " time=1\n", false},
+      {"X", false},  // an old lock, maker unknown
+      {"", false},   // killed between the creation and the write
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    writeFile("T.SEM", c.content);
+    LockFile lock("T.SEM");
+    uint64_t start = pc->nowMs();
+    EXPECT_EQ(lock.acquire(), c.taken ? 0 : -1);
+    if (c.taken) {
+      EXPECT_EQ(pc->nowMs(), start);  // no wait
+      LockMaker maker;
+      ASSERT_TRUE(readLockMaker("T.SEM", maker));
+      EXPECT_EQ(maker.pid, thisProcessId());
+      lock.release();
+    } else {
+      EXPECT_GE(pc->nowMs() - start, 1000u);
+      EXPECT_EQ(readFile("T.SEM"), c.content);
+    }
+    dosDelete("T.SEM");
+  }
+  EXPECT_EQ(dosFindFiles("T.SEM*").size(), 0u);  // nothing left aside
+}
+
+TEST_F(AnswerFiles, afterAHangUpNoLockIsTakenAndAWaitEndsAtOnce) {
+  pc->signalHangUp();
+  uint64_t start = pc->nowMs();
+  LockFile free("F.SEM");
+  EXPECT_EQ(free.acquire(), -1);
+  EXPECT_TRUE(free.abandonedForHangUp());
+  EXPECT_FALSE(fileExists("F.SEM"));
+  writeFile("FORM1.SEM", "X");
+  EXPECT_EQ(saveAnswers("FORM1", "JANE DOE", answers), -3);
+  EXPECT_EQ(pc->nowMs(), start);
+  EXPECT_EQ(pc->localScreen().find("Critical"), std::string::npos);  // nobody to tell
 }
 
 }  // namespace

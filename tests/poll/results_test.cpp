@@ -19,7 +19,11 @@ namespace {
 
 class Results : public PollScreenFixture {
  protected:
-  static std::string record(std::initializer_list<int16_t> values) { return answerRecordBytes("CALLER", {2026, 1, 1}, values); }
+  // Each record another caller's.
+  std::string record(std::initializer_list<int16_t> values) {
+    return answerRecordBytes(("CALLER " + std::to_string(++callers)).c_str(), {2026, 1, 1}, values);
+  }
+  int callers = 0;
   // The caller's screens of one showResults, the keys being the pauses.
   std::vector<std::string> show(const char* keys) {
     pc->takeCallerBytes();
@@ -87,9 +91,8 @@ TEST_F(Results, lockHeldElsewhereStopsTheSessionLoop) {
 TEST_F(Results, totalsBeyondSixteenBitsAreWrittenInFull) {
   writeFile("FORM1.QQQ", "#intro\r\n#question\r\nBig?\r\n#count:2\r\n#answers\r\n1) Yes\r\n2) No\r\n");
   std::string records;
-  std::string yes = record({1}), no = record({2});
-  for (int i = 0; i < 40000; ++i) records += yes;
-  for (int i = 0; i < 10000; ++i) records += no;
+  for (int i = 0; i < 40000; ++i) records += record({1});
+  for (int i = 0; i < 10000; ++i) records += record({2});
   writeFile("FORM1.LCK", records);
   std::vector<std::string> pages = show("\r");
   ASSERT_EQ(pages.size(), 3u);

@@ -84,4 +84,22 @@ TEST_F(MultiNode, sixteenNodesLeaveEveryLogLineWhole) {
   EXPECT_EQ(readFile("FORM1.LCK").size(), static_cast<size_t>(LOGGING_NODES * CALLERS * ANSWER_RECORD_SIZE));
 }
 
+TEST_F(MultiNode, theSameCallerOnEightNodesAtOnceLeavesOneRecord) {
+  std::string command = "for n in 1 2 3 4 5 6 7 8; do '" + std::string(NODE_WORKER) + "' $n " +
+                        std::to_string(NODES) + " FORM1 same & done; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  int stored = 0, refused = 0;
+  for (int n = 1; n <= NODES; ++n) {
+    std::string done = readFile("done." + std::to_string(n));
+    stored += done == "saved 0\n";
+    refused += done == "saved -1\n";
+  }
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(refused, NODES - 1);
+  std::string answers = readFile("FORM1.LCK");
+  ASSERT_EQ(answers.size(), static_cast<size_t>(ANSWER_RECORD_SIZE));
+  EXPECT_STREQ(decodeAnswerRecord(reinterpret_cast<const uint8_t*>(answers.data())).userName, "SAME CALLER");
+  EXPECT_FALSE(fileExists("FORM1.SEM"));
+}
+
 }  // namespace

@@ -166,6 +166,17 @@ TEST_F(Check, answerFilesTornOrHoldingAnswersNoCallerGave) {
   EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(Check, aCallerWithTwoRecordsIsNamed) {
+  writeFile("FORM1.QQQ", "#intro\r\nHi\r\n" + GOOD_QUESTION);
+  writeFile("FORM1.LCK", record("ANN", {2026, 1, 2}, {1}) + record("BOB", {2026, 1, 2}, {2}) +
+                             record("ANN", {2026, 2, 2}, {2}));
+  RunResult r = check();
+  EXPECT_EQ(r.out,
+            "FORM1.LCK:record 3: warning: ANN has a second record (the first is record 1); results count the latest "
+            "only\n" + summary(0, 1));
+  EXPECT_EQ(r.status, 1);
+}
+
 // tallykin.dat with three callers, as the door makes it.
 void makeUserDays() {
   IndexedRecordFile db("", "tallykin.dat");
@@ -246,8 +257,12 @@ TEST_F(Check, emptyFolderDemoAndLeftLocks) {
   writeFile("quick.SEM", "X");
   struct timeval times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
   ASSERT_EQ(utimes("quick.SEM", times), 0);
+  writeFile("survey.SEM", "X host=othermachine pid=77 time=1\n");  // another machine sharing the folder
+  ASSERT_EQ(utimes("survey.SEM", times), 0);
   writeFile("tallykin.lck", "X");  // taken just now: a node is at work
   RunResult locked = check();
+  EXPECT_NE(locked.out.find("survey.SEM: warning: lock file 2 h old (720"), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find(" s; made by process 77 on othermachine): "), std::string::npos) << locked.out;
   EXPECT_EQ(locked.out.rfind("quick.SEM: warning: lock file 2 h old (720", 0), 0u) << locked.out;
   EXPECT_NE(locked.out.find("every caller who needs quick.LCK meets the critical file error"), std::string::npos);
   EXPECT_EQ(locked.out.find("tallykin.lck: warning"), std::string::npos) << locked.out;

@@ -66,6 +66,17 @@ TEST_F(Results, textShowsTheDoorsFiguresWithCallersAndDates) {
             "\n");
 }
 
+// A caller with two records (an older door's duplicate) counts once, with the
+// later record; an earlier-dated record further on does not win.
+TEST_F(Results, aCallerWithTwoRecordsCountsOnceWithTheLatest) {
+  writeFile("FORM1.LCK", record("ANN", {2026, 5, 3}, {2, 2}) + record("BOB", {2026, 20, 1}, {1, 1}) +
+                             record("ANN", {2026, 6, 3}, {1, 1}) + record("BOB", {2026, 19, 1}, {3, 2}));
+  std::string text = results("text");
+  EXPECT_NE(text.find("2 callers answered, first answer 2026-01-19, last answer 2026-03-06\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("      2 100 %  ####################  1) Yes\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("      2 100 %  ####################  1) White\n"), std::string::npos) << text;
+}
+
 TEST_F(Results, textFollowsTheLocaleWhileTheFilesStayUtf8) {
   RunResult plain = run({"results", "FORM1"}, "C");
   EXPECT_EQ(plain.out.rfind("FORM1.QQQ: Lunch caf?\n", 0), 0u) << plain.out;

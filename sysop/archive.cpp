@@ -1,8 +1,6 @@
 // Archiving a form's answers.
 #include "sysop/archive.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "poll/answer_files.h"
@@ -15,6 +13,17 @@ namespace {
 
 constexpr char ARCHIVE_MARK[] = ".LCK.";
 constexpr size_t DATE_LENGTH = 10;  // YYYY-MM-DD
+
+// ".LCK." at text[at], any case.
+bool archiveMarkAt(const std::string& text, size_t at) {
+  if (text.size() < at + 5) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    char c = text[at + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != ARCHIVE_MARK[i]) return false;
+  }
+  return true;
+}
 
 bool isDate(const std::string& text, size_t at) {
   if (text.size() < at + DATE_LENGTH) return false;
@@ -43,7 +52,7 @@ std::string archiveName(const std::string& answersName, const std::string& date,
 std::string archivedAnswersName(const std::string& archive) {
   // The last ".LCK." followed by a date; a form's own name may hold dots.
   for (size_t at = archive.size(); at-- > 0;) {
-    if (strncasecmp(archive.c_str() + at, ARCHIVE_MARK, 5) != 0) continue;
+    if (!archiveMarkAt(archive, at)) continue;
     size_t date = at + 5;
     if (!isDate(archive, date)) continue;
     std::string rest = archive.substr(date + DATE_LENGTH);

@@ -23,3 +23,5 @@ echo "== a telnet caller sending commands without reading the answers (peak RSS 
 "$build/bench/telnet_storm_bench" "$build/tallykin" "$here/../demo" 200
 echo "== the serial driver alone (64 KB through sendString, the UART model and its interrupts)"
 "$build/bench/serial_bench" 50
+echo "== the door's log (a line's cost, also when the disk is full)"
+"$build/bench/door_log_bench"

@@ -78,8 +78,12 @@ void logEvent(const char* event, const std::string& details) {
   char head[64];
   std::snprintf(head, sizeof head, "%04d-%02u-%02u %02u:%02u:%02u node %s ", date.year, date.month, date.day, time.hour,
                 time.minute, time.second, node.empty() ? "-" : node.c_str());
-  std::string line = head + std::string(event);
-  if (!details.empty()) line += " " + toUtf8(details);
+  std::string line = head;
+  line += event;
+  if (!details.empty()) {
+    line += ' ';
+    line += toUtf8(details);
+  }
   line += '\n';
 
   if (!dosAppend(logPath.c_str(), line.data(), static_cast<uint32_t>(line.size())) && firstFailure.empty())

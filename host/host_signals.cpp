@@ -9,7 +9,6 @@
 #include <initializer_list>
 
 #include "host/host_lines.h"
-#include "pc/idle_path.h"
 
 namespace {
 
@@ -68,9 +67,9 @@ void installHostSignals() {
   for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) sigaction(s, &fatal, nullptr);
 }
 
-IDLE_PATH bool breakPending() { return breakRequested != 0; }
+bool breakPending() { return breakRequested != 0; }
 
-IDLE_PATH bool takeBreakRequest() {
+bool takeBreakRequest() {
   if (!breakRequested) return false;
   breakRequested = 0;
   return true;

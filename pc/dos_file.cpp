@@ -77,13 +77,17 @@ bool DosFile::open(const char* path, DosAccess access, DosShare share, DosNames 
   ++systemCalls;
   int flags = access == DosAccess::Read ? O_RDONLY : O_RDWR;
   if (access == DosAccess::ReadWrite && links == DosLinks::Refuse) flags |= O_NOFOLLOW;
-  int fd = ::open(real.c_str(), flags | O_CLOEXEC);
+  // Not blocking: a FIFO under a data file's name would otherwise hold the
+  // open until somebody writes to it. Only ordinary files are kept, and on
+  // them the flag changes nothing.
+  int fd = ::open(real.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (share == DosShare::DenyAll && !lockWholeFile(fd, access)) {
     ::close(fd);
     return false;

@@ -169,6 +169,16 @@ bool dosFileAge(const char* path, int64_t& seconds);
 // "No space left on device".
 const char* dosLastErrorText();
 
+// What a name is, the name itself looked at (a symbolic link is not
+// followed): whether it is an ordinary file, which file it is, and when it
+// last changed (seconds since 1970). False when there is nothing of that name.
+struct DosFileFacts {
+  bool ordinary = false;
+  DosFileId id;
+  int64_t modifiedSeconds = 0;
+};
+bool dosFileFacts(const char* path, DosFileFacts& facts);
+
 // Directory search: ordinary files only (no directories, no hidden dot files,
 // no name holding a backslash, which no DOS name can and which the door would
 // read as a directory separator),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/held_names.h"
 #include "pc/pc.h"
 #include "pc/process.h"
 
@@ -112,6 +113,7 @@ int LockFile::acquire(int tries, int waitMs) {
       file.write(content.data(), static_cast<uint32_t>(content.size()));
       file.close();
       held_ = true;
+      heldSlot_ = holdName(name_);
       return 0;
     }
     ++lockAttemptsRefused;
@@ -137,6 +139,8 @@ int LockFile::acquire(int tries, int waitMs) {
 int LockFile::release() {
   if (!held_) return -1;
   dosDelete(name_);
+  releaseHeldName(heldSlot_);
+  heldSlot_ = -1;
   held_ = false;
   return 0;
 }

@@ -94,4 +94,5 @@ class LockFile {
   char name_[LOCK_NAME_MAX + 1];
   bool held_ = false;
   bool abandoned_ = false;
+  int heldSlot_ = -1;  // pc/held_names.h: removed if a signal ends the program
 };

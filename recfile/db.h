@@ -147,6 +147,7 @@ struct DbFile {
   DbHeader info;  // the header fields; encoded into `header` before every header write
   struct DbJournal* journal = nullptr;  // rollback journal (dbjournal.h), made when first needed
   struct DbCache* cache = nullptr;      // blocks as on disk since the open (dbcache.h)
+  bool readOnly = false;                // opened by dbOpenReadOnly: nothing is ever written
 };
 
 // ---------------------------------------------------------------- globals of the index
@@ -174,6 +175,14 @@ struct DbShape {
 // `expected` shape when one is given), 27 (not an index file), 4 (a journal
 // that could not be played back; it stays for the next open).
 DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expected = nullptr);
+// The same for reading only, for a checker that must leave every byte as it
+// was: the file is opened read-only, a journal is neither played back nor
+// removed (dbJournalPending tells whether one waits), and close writes
+// nothing. A change attempted on it fails.
+DbFile* dbOpenReadOnly(const char* directory, const char* fileName, const DbShape* expected = nullptr);
+// Whether the journal beside the file that fileName and directory name holds
+// a change a killed process left (the next read-write open undoes it).
+bool dbJournalPending(const char* directory, const char* fileName);
 // Writes the header, closes the file, releases the record. Always null. When
 // the header write fails the file stays open and allocated (dbError set);
 // otherwise dbError is 0 and the record is gone.

@@ -61,6 +61,10 @@ int16_t dbOsOpen(const char* path, bool asSpelled) {
   });
 }
 
+int16_t dbOsOpenReadOnly(const char* path) {
+  return openWith([path](DosFile& f) { return f.open(path, DosAccess::Read); });
+}
+
 int32_t dbOsReadAt(int16_t handle, uint32_t offset, void* buffer, uint32_t count) {
   DosFile* file = lookUp(handle);
   if (!file) return -1;

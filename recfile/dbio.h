@@ -13,6 +13,7 @@
 // without regard to case (the library's own side files)
 int16_t dbOsCreate(const char* path, bool asSpelled = false);
 int16_t dbOsOpen(const char* path, bool asSpelled = false);  // existing file, read and write, deny none
+int16_t dbOsOpenReadOnly(const char* path);                  // existing file, reading only
 int32_t dbOsReadAt(int16_t handle, uint32_t offset, void* buffer, uint32_t count);
 int32_t dbOsWriteAt(int16_t handle, uint32_t offset, const void* buffer, uint32_t count);
 bool dbOsClose(int16_t handle);  // false when the close reported an error

@@ -104,6 +104,10 @@ void dbRemoveJournal(const char* path) {
 }
 
 bool dbBeginChange(DbFile* file) {
+  if (file->readOnly) {
+    dbError = DB_WRITE_ERROR;  // opened for reading only: no journal, no write
+    return false;
+  }
   DbJournal* j = file->journal;
   if (!j) {
     j = new (std::nothrow) DbJournal();

@@ -103,18 +103,21 @@ DbFile* dbCreate(const char* directory, const char* fileName, const char* descri
   return file;
 }
 
-DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expected) {
+namespace {
+
+DbFile* openFile(const char* directory, const char* fileName, const DbShape* expected, bool readOnly) {
   dbError = DB_NO_ERROR;
   DbFile* file = newFile(directory, fileName);
   if (!file) return nullptr;
-  file->fileHandle = dbOsOpen(file->path);
+  file->readOnly = readOnly;
+  file->fileHandle = readOnly ? dbOsOpenReadOnly(file->path) : dbOsOpen(file->path);
   if (file->fileHandle < 0) {
     dbError = DB_FILE_NOT_FOUND;
     return abandon(file);
   }
   file->isOpen = 1;
   // A change that a killed process left half-made is undone first.
-  if (!dbRecoverJournal(file)) return abandon(file);
+  if (!readOnly && !dbRecoverJournal(file)) return abandon(file);
   int32_t headerBytes = dbReadBlock(file, 0, file->header);
   if (dbError) return abandon(file);
   file->info = dbDecodeHeader(file->header->data);
@@ -132,12 +135,34 @@ DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expec
   return file;
 }
 
+}  // namespace
+
+DbFile* dbOpen(const char* directory, const char* fileName, const DbShape* expected) {
+  return openFile(directory, fileName, expected, false);
+}
+
+DbFile* dbOpenReadOnly(const char* directory, const char* fileName, const DbShape* expected) {
+  return openFile(directory, fileName, expected, true);
+}
+
+bool dbJournalPending(const char* directory, const char* fileName) {
+  const char* path = dbMergePath(fileName, directory);
+  if (!path) return false;
+  std::string journal = dbJournalPath(path);
+  int16_t handle = dbOsOpenReadOnly(journal.c_str());
+  if (handle < 0) return false;
+  char magic[8] = {};
+  bool pending = dbOsReadAt(handle, 0, magic, sizeof magic) == 8 && std::memcmp(magic, "RFJRNL01", 8) == 0;
+  dbOsClose(handle);
+  return pending;
+}
+
 DbFile* dbClose(DbFile* file) {
   dbCheckFile(file);
   if (dbError) return nullptr;
   // After a rollback that could not be written the journal holds the change
   // and the next open undoes it; nothing more is written now.
-  if (!(file->journal && file->journal->stuck) && headerChanged(file)) {
+  if (!file->readOnly && !(file->journal && file->journal->stuck) && headerChanged(file)) {
     dbWriteHeader(file);
     if (dbError) return nullptr;
   }

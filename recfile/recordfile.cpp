@@ -135,6 +135,16 @@ int16_t RecordFile::open() {
   return handle ? 0 : code();
 }
 
+int16_t RecordFile::openReadOnly() {
+  if (handle) return 0;
+  if (namesTooLong_) {
+    dbError = DB_INVALID_NAME;
+    return code();
+  }
+  handle = dbOpenReadOnly(directory, fileName, shaped_ ? &shape_ : nullptr);
+  return handle ? 0 : code();
+}
+
 void RecordFile::close() {
   if (handle) handle = dbClose(handle);
 }

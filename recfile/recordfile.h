@@ -78,6 +78,8 @@ class RecordFile {
   // buffers should always declare them.
   void expectShape(int16_t recordLength, int16_t keyLength);
   int16_t open();  // 0 at once when already open
+  // For reading only (dbOpenReadOnly): nothing of the file is ever written.
+  int16_t openReadOnly();
   void close();
   uint32_t recordNumber();  // of the current record, 0 if none
   int16_t readByNumber(uint32_t number, void* recordOut, int16_t* lengthOut = nullptr);

@@ -123,8 +123,13 @@ void checkUserDays(Findings& findings) {
     findings.error("tallykin.lck", 0, "stays locked; tallykin.dat was not checked");
     return;
   }
+  if (dbJournalPending("", NAME)) {
+    findings.warn(std::string(NAME) + ".jnl", 0,
+                  "holds a change a stopped node left unfinished; the next session undoes it, then check again");
+    return;
+  }
   IndexedRecordFile db("", NAME);
-  int16_t rc = db.open();
+  int16_t rc = db.openReadOnly();
   if (rc != 0) {
     findings.error(NAME, 0,
                    std::string("the record-file library refuses it: ") + dbErrorText(static_cast<int16_t>(-rc - 1000)) +
@@ -136,7 +141,16 @@ void checkUserDays(Findings& findings) {
   uint8_t bytes[USER_DAY_RECORD_SIZE];
   std::map<std::string, int64_t> seen;
   int64_t records = 0;
+  // The walk goes no further than the records the header counts: an index
+  // that leads back into itself is damage, not a file without end.
+  const int64_t counted = db.handle ? static_cast<int64_t>(db.handle->info.recordCount) : 0;
   for (rc = db.first(bytes); rc == 0; rc = db.next(bytes)) {
+    if (records == counted) {
+      findings.record(NAME, records + 1, Severity::Error,
+                      "the index leads to more records than the " + number(counted) +
+                          " the header counts (it loops back or is damaged); the walk stops here");
+      break;
+    }
     ++records;
     UserDayRecord r = decodeUserDay(bytes);
     std::string name = r.userName;
@@ -149,7 +163,9 @@ void checkUserDays(Findings& findings) {
                                                             number(at->second) + ")");
   }
   int16_t code = static_cast<int16_t>(-rc - 1000);
-  if (code != DB_END_OF_FILE)
+  if (rc == 0) {
+    // stopped above
+  } else if (code != DB_END_OF_FILE)
     findings.record(NAME, records + 1, Severity::Error,
                     std::string("the walk stops: ") + dbErrorText(code) + "; the records past here are lost to the door");
   db.close();

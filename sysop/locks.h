@@ -4,7 +4,9 @@
 //
 // A node holds a lock for a few file operations, milliseconds; a lock file
 // that is minutes old was left by a node that died, and blocks its data file
-// until someone removes it. Nothing else is ever removed: the answer files
+// until someone removes it. A lock that names its maker (poll/lock_file.h) is
+// listed with it, and one whose maker ran on this host and no longer runs is
+// removed at once, whatever its age. Nothing else is ever removed: the answer files
 // FORMn.LCK share the extension of tallykin.lck but are data.
 //
 // Between judging a lock old and removing it, its owner could release it and

@@ -17,6 +17,7 @@
 #include "pc/files.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
+#include "pc/uart_registers.h"
 #include "pc/video.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
@@ -198,6 +199,29 @@ TEST_F(Platform, aDriverPollingLsrOrMsrSeesTheTransmitterFinishOnAHostClock) {
     }
     std::string sent = line.takeCallerBytes();
     EXPECT_EQ(sent.substr(0, 3), k.drained ? "abc" : "");
+  }
+}
+
+// A receive error the line reports shows in LSR until LSR is read, and its
+// cause comes before received data in IIR.
+TEST_F(Platform, lineErrorsShowInLsrOnceAndComeFirstInIir) {
+  for (uint8_t error : {LSR_OE, LSR_PE, LSR_FE, LSR_BI}) {
+    SCOPED_TRACE(static_cast<int>(error));
+    fitUart(0x3F8, 4, 1);
+    outb(0x3F8 + UART_IER, IER_ALL);
+    pc->lineErrors(error);
+    pc->callerTypes("x");
+    delayMs(10);
+    EXPECT_EQ(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RLS);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & (LSR_ERRORS | LSR_DR), error | LSR_DR);
+    EXPECT_EQ(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RDA);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & LSR_ERRORS, 0);
+    EXPECT_EQ(inb(0x3F8 + UART_RBR), 'x');
+    outb(0x3F8 + UART_IER, IER_ERBFI | IER_EDSSI);  // without ELSI an error raises nothing
+    pc->lineErrors(error);
+    delayMs(10);
+    EXPECT_NE(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RLS);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & LSR_ERRORS, error);
   }
 }
 

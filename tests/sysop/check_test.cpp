@@ -3,8 +3,12 @@
 // file, records no caller can have written, a damaged tallykin.dat); the
 // exit statuses; and a check that leaves every file as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -232,6 +236,74 @@ TEST_F(Check, changesNothing) {
   auto before = snapshot();
   EXPECT_EQ(check().status, 2);
   EXPECT_EQ(snapshot(), before);
+  // A tallykin.dat shorter than its header block, and one with a journal a
+  // killed node left: read as they are, neither padded nor played back.
+  std::string whole = readFile("tallykin.dat");
+  for (size_t length : {31, 100, 511}) {
+    writeFile("tallykin.dat", whole.substr(0, length));
+    before = snapshot();
+    EXPECT_EQ(check().status, 2) << length;
+    EXPECT_EQ(snapshot(), before) << length;
+  }
+  writeFile("tallykin.dat", whole);
+  writeFile("tallykin.dat.jnl", "RFJRNL01" + std::string(600, '\x01'));
+  before = snapshot();
+  RunResult r = check();
+  EXPECT_NE(r.out.find("tallykin.dat.jnl: warning: holds a change a stopped node left unfinished"), std::string::npos) << r.out;
+  EXPECT_EQ(snapshot(), before);
+}
+
+// tallykin.dat whose root's closing child leads back to its first child: the
+// walk comes round again and again, as a file a caching network file system
+// mixed up did. The check stops at the header's count.
+TEST_F(Check, aLoopingIndexIsDamageNotAnEndlessWalk) {
+  IndexedRecordFile db("", "tallykin.dat");
+  ASSERT_EQ(db.createIndexed(USER_DAY_RECORD_SIZE, USER_DAY_KEY_SIZE, 0, 0, 0), 0);
+  for (int i = 0; i < 40; ++i) {
+    UserDayRecord r{};
+    std::snprintf(r.userName, sizeof r.userName, "CALLER %02d", i);
+    r.date = {2026, 3, 4};
+    uint8_t bytes[USER_DAY_RECORD_SIZE];
+    encodeUserDay(r, bytes);
+    ASSERT_GE(db.addRecord(bytes), 0);
+  }
+  uint32_t root = db.handle->info.rootBlock;
+  uint16_t blockSize = db.handle->info.blockSize, entrySize = db.handle->info.entrySize;
+  db.close();
+  std::string file = readFile("tallykin.dat");
+  size_t at = static_cast<size_t>(root) * blockSize;
+  uint16_t count = static_cast<uint8_t>(file[at + 3]) | static_cast<uint8_t>(file[at + 4]) << 8;
+  ASSERT_GT(count, 0) << "a tree of one block";
+  size_t closing = at + 5 + static_cast<size_t>(count) * entrySize;
+  file[closing] = file[at + 5];  // the first entry's child
+  file[closing + 1] = file[at + 6];
+  writeFile("tallykin.dat", file);
+  RunResult r = check();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("the header counts (it loops back or is damaged); the walk stops here"), std::string::npos)
+      << r.out.substr(0, 2000);
+  EXPECT_LT(r.out.size(), 10000u);
+  EXPECT_FALSE(fileExists("tallykin.lck"));
+  EXPECT_EQ(readFile("tallykin.dat"), file);
+}
+
+// Ctrl-C or SIGTERM while the check holds a form's lock: the lock goes too.
+TEST_F(Check, aCheckStoppedBySignalLeavesNoLock) {
+  writeFile("FORM1.QQQ", "#intro\r\nHi\r\n" + GOOD_QUESTION);
+  std::string one = record("ANN", {2026, 1, 2}, {1}), records;
+  for (int i = 0; i < 200000; ++i) records += one;  // long enough a hold to be caught in
+  writeFile("FORM1.LCK", records);
+  for (int sig : {SIGINT, SIGTERM}) {
+    pid_t pid = start({"check"});
+    bool seen = false;
+    for (int i = 0; i < 20000 && !(seen = fileExists("FORM1.SEM")); ++i) usleep(500);
+    ASSERT_TRUE(seen) << "the check never took the lock";
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    EXPECT_FALSE(fileExists("FORM1.SEM")) << sig;
+  }
 }
 
 TEST_F(Check, takesNoArguments) {

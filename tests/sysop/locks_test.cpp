@@ -1,11 +1,15 @@
 // tallykin-sysop locks: the lock files with their age; clearing removes only
 // the locks older than asked, never a fresh one and never a data file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <regex>
 
+#include "pc/process.h"
 #include "tests/sysop/sysop_fixture.h"
 
 namespace {
@@ -66,6 +70,55 @@ TEST_F(Locks, clearsOnlyTheLocksOlderThanAsked) {
   EXPECT_FALSE(fileExists("tallykin.lck"));
   EXPECT_TRUE(fileExists("form2.sem"));
   EXPECT_TRUE(fileExists("FORM1.LCK"));
+}
+
+// A child that has exited: a process id that no longer runs on this host.
+int64_t endedProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(Locks, aLockWhoseMakerIsGoneFromThisHostIsRemovedOthersNamedWithTheirMaker) {
+  std::string dead = std::to_string(endedProcess());
+  writeFile("FORM3.SEM", "X host=" + thisHostName() + " pid=" + dead + " time=1\n");
+  writeFile("FORM4.SEM", "X host=other-machine pid=" + dead + " time=1\n");
+  age("FORM4.SEM", 50);
+  RunResult r = run({"locks"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nFORM3\\.SEM +[0-9] s old, guards FORM3\\.LCK, made by process " + dead +
+                                                  " on [^ ]+: removed, its maker no longer runs\n")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nFORM4\\.SEM +5[0-9] s old, guards FORM4\\.LCK, made by process " + dead +
+                                                  " on other-machine\n")))
+      << r.out;
+  EXPECT_FALSE(fileExists("FORM3.SEM"));
+  EXPECT_TRUE(fileExists("FORM4.SEM"));
+  EXPECT_TRUE(fileExists("FORM1.SEM"));  // no maker named: left to the sysop
+}
+
+// A report that cannot be written (a full disk) is a failure, status 3.
+TEST_F(Locks, outputThatCannotBeWrittenIsAFailure) {
+  writeFile("FORM5.QQQ", "#intro\r\nHi\r\n#question\r\nWhy?\r\n#count:1\r\n#answers\r\n1) So\r\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"locks"}, {"check"}, {"results", "FORM5"}, {"--help"}}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int full = open("/dev/full", O_WRONLY);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(full, 1);
+      dup2(null, 2);
+      std::vector<char*> argv{const_cast<char*>(TALLYKIN_SYSOP_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << args[0] << " status " << status;
+  }
 }
 
 TEST_F(Locks, badArgumentsChangeNothing) {

@@ -70,9 +70,8 @@ constexpr char HELP[] =
     "    --since YYYY-MM-DD  only the lines from that day on\n"
     "\n"
     "Answer files are read under the door's own lock files, so the tool can\n"
-    "run while callers are on line. Only archive and locks --clear-older-than\n"
-    "change anything.\n"
-    "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
+    "run while callers are on line. Only archive and locks change anything.\n"
+    "Exit status: 0 done, 1 failed, 2 bad arguments, 3 output not written.\n";
 
 constexpr int OUTPUT_FAILED_STATUS = 3;
 

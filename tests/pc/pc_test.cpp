@@ -325,6 +325,41 @@ TEST_F(Platform, denyAllIsSeenByAnotherProcessAsARecordLock) {
   EXPECT_TRUE(b.open("SHARED.SYS", DosAccess::ReadWrite, DosShare::DenyAll));  // released with the file
 }
 
+// A node-locked file on a shared folder holds a whole-file lock of the fcntl
+// family while open (the request that makes a network client revalidate),
+// and its close forces what was written to the server, while a read-only
+// open forces nothing. On a local disk it is plain "deny none".
+TEST_F(Platform, nodeLockedFilesHandOverOnASharedFolderOnly) {
+  DosFile made;
+  ASSERT_TRUE(made.create("DATA.LCK", DosNames::AnyCase, DosShare::NodeLocked));
+  ASSERT_TRUE(made.close());
+  EXPECT_EQ(sharedFolderSeam.revalidated + sharedFolderSeam.forced, 0u) << "a local folder needs no hand-over";
+  DosFile local, other;
+  ASSERT_TRUE(local.open("DATA.LCK", DosAccess::ReadWrite, DosShare::NodeLocked));
+  EXPECT_TRUE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll));
+  other.close();
+  local.close();
+
+  sharedFolderSeam.everyFolderShared = true;
+  EXPECT_TRUE(dosIsSharedFolder("DATA.LCK"));
+  DosFile writer;
+  ASSERT_TRUE(writer.open("data.lck", DosAccess::ReadWrite, DosShare::NodeLocked));
+  EXPECT_FALSE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll)) << "no lock held";
+  ASSERT_EQ(writer.writeAt(0, "record", 6), 6);
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(sharedFolderSeam.forced, 1u);
+  EXPECT_TRUE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll)) << "the lock outlived the file";
+  other.close();
+
+  DosFile reader;
+  ASSERT_TRUE(reader.open("DATA.LCK", DosAccess::Read, DosShare::NodeLocked));
+  char back[6];
+  EXPECT_EQ(reader.readAt(0, back, 6), 6);
+  ASSERT_TRUE(reader.close());
+  EXPECT_EQ(sharedFolderSeam.forced, 1u) << "a read forced data";
+  EXPECT_EQ(sharedFolderSeam.revalidated, 2u);
+}
+
 TEST_F(Platform, textStreamsDropCrAndEndAtCtrlZ) {
   writeFile("t.txt", std::string("one\r\ntwo\nthree\r\r\n\x1a" "after"));
   DosTextFile t;

@@ -309,7 +309,7 @@ TEST_F(Check, aCheckStoppedBySignalLeavesNoLock) {
 TEST_F(Check, takesNoArguments) {
   RunResult r = run({"check", "extra"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("tallykin-sysop: check takes no arguments\nusage: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("tallykin-sysop: check takes no arguments but --shared DIR\nusage: ", 0), 0u) << r.err;
 }
 
 // The folders a sysop points check at by mistake or by design: one with no

@@ -186,6 +186,9 @@ class PcBackend {
   // was in use (host: SIGHUP or SIGTERM): no carrier to wait for, no modem
   // to hang up, and little time left before the host ends the process.
   virtual bool lineHangUpSignalled() { return false; }
+  // The name of the last host signal that asked the door to stop ("SIGTERM",
+  // "SIGHUP", "SIGINT"), for the door's log; nullptr when none came.
+  virtual const char* stopSignalName() { return nullptr; }
   // The UART's driver polls for its transmitter while `line` takes nothing:
   // the line is waited on (SerialLine::awaitRoom) until it can take more, a
   // key comes, or `untilMs`. The host watches its keyboard too.

@@ -52,6 +52,11 @@ TEST_F(Process, terminationSignalEndsTheSessionThroughTheDoorExit) {
   EXPECT_NE(readFile("screen.txt").find("Returning to system, Please wait..."), std::string::npos);
   EXPECT_TRUE(fileExists("tallykin.dat"));  // the user-day record was still closed
   EXPECT_FALSE(fileExists("tallykin.lck"));
+  // The log tells the sysop why the session ended.
+  std::string log = readFile("tallykin.log");
+  EXPECT_NE(log.find(" start caller=\"DEMO CALLER\""), std::string::npos) << log;
+  EXPECT_NE(log.find(" signal name=SIGTERM\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" exit status=0\n"), std::string::npos) << log;
 }
 
 // Every start-up failure leaves one line on standard error naming the file (or

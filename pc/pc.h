@@ -249,31 +249,16 @@ extern uint32_t uartModelBase;
 template <uint16_t Offset> uint8_t uartRegisterIn();
 template <uint16_t Offset> bool uartRegisterOut(uint8_t value);
 
-[[gnu::always_inline]] inline uint8_t cardIn(uint16_t offset) {
-  switch (offset) {
-    case 0: return uartRegisterIn<0>();
-    case 1: return uartRegisterIn<1>();
-    case 2: return uartRegisterIn<2>();
-    case 3: return uartRegisterIn<3>();
-    case 4: return uartRegisterIn<4>();
-    case 5: return uartRegisterIn<5>();
-    case 6: return uartRegisterIn<6>();
-    default: return uartRegisterIn<7>();
-  }
-}
-
-[[gnu::always_inline]] inline bool cardOut(uint16_t offset, uint8_t value) {
-  switch (offset) {
-    case 0: return uartRegisterOut<0>(value);
-    case 1: return uartRegisterOut<1>(value);
-    case 2: return uartRegisterOut<2>(value);
-    case 3: return uartRegisterOut<3>(value);
-    case 4: return uartRegisterOut<4>(value);
-    case 5: return uartRegisterOut<5>(value);
-    case 6: return uartRegisterOut<6>(value);
-    default: return uartRegisterOut<7>(value);
-  }
-}
+// The entry points by offset: a constant offset picks its entry point when
+// the call is compiled.
+using CardIn = uint8_t (*)();
+using CardOut = bool (*)(uint8_t);
+inline constexpr CardIn CARD_IN[UART_REGISTERS] = {
+    &uartRegisterIn<0>, &uartRegisterIn<1>, &uartRegisterIn<2>, &uartRegisterIn<3>,
+    &uartRegisterIn<4>, &uartRegisterIn<5>, &uartRegisterIn<6>, &uartRegisterIn<7>};
+inline constexpr CardOut CARD_OUT[UART_REGISTERS] = {
+    &uartRegisterOut<0>, &uartRegisterOut<1>, &uartRegisterOut<2>, &uartRegisterOut<3>,
+    &uartRegisterOut<4>, &uartRegisterOut<5>, &uartRegisterOut<6>, &uartRegisterOut<7>};
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
@@ -302,7 +287,7 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
 [[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
   if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
   deliveryPoint();
-  return pc_detail::cardIn(offset);
+  return pc_detail::CARD_IN[offset]();
 }
 
 [[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
@@ -312,5 +297,5 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
   }
   // A write that cannot have raised an interrupt is no point: what is due is
   // taken at the next access, a few instructions on.
-  if (pc_detail::cardOut(offset, value)) deliveryPoint();
+  if (pc_detail::CARD_OUT[offset](value)) deliveryPoint();
 }

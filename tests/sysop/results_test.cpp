@@ -1,15 +1,10 @@
 // tallykin-sysop results: a directory with known answer files in every
 // format (text and csv whole, json parsed back, html for its numbers and for
-// standing alone), waiting for a form's lock held by another process, and the
+// standing alone), waiting for a form's lock held by another node, and the
 // command line's errors.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "tests/sysop/sysop_fixture.h"
 
@@ -174,15 +169,17 @@ TEST_F(Results, sameFilesGiveTheSameBytesAndAllListedFormsByDefault) {
   EXPECT_NE(a.out.find("FORM2.QQQ"), std::string::npos);
 }
 
-TEST_F(Results, waitsForAFormLockHeldByAnotherProcessThenReads) {
+TEST_F(Results, waitsForAFormLockHeldByAnotherNodeThenReads) {
   writeFile("FORM1.SEM", "X");
-  pid_t pid = start({"results", "FORM1", "--format", "csv", "-o", "out"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "it must still be waiting";
-  EXPECT_FALSE(fileExists("out"));
-  unlink("FORM1.SEM");
-  RunResult r = finish(pid);
+  const uint64_t releasedAt = pc->nowMs() + 400;
+  bool waited = false;
+  pc->onIdle = [&](SimPc& sim) {
+    if (sim.nowMs() < releasedAt || !fileExists("FORM1.SEM")) return;
+    waited = !fileExists("out");  // still waiting, nothing written yet
+    unlink("FORM1.SEM");
+  };
+  RunResult r = runHere({"results", "FORM1", "--format", "csv", "-o", "out"});
+  EXPECT_TRUE(waited);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(readFile("out").find("FORM1.QQQ,1,Soup today?,1,1) Yes,2,66"), std::string::npos);
   EXPECT_FALSE(fileExists("FORM1.SEM"));

@@ -211,8 +211,10 @@ TEST_F(RemoteProcess, sysopShellTellsTheCallerFirstAndKeepsServingTheLine) {
   door.send("\x1b[15~");  // F5
   ASSERT_TRUE(door.waitFor("Sysop has exited to DOS, please standby ...", 5000)) << door.output();
   ASSERT_TRUE(door.waitFor("SHELL-MARKER", 5000)) << door.output();
-  // The program has begun and sleeps: what the caller has by now came before it.
-  EXPECT_TRUE(caller.waitFor("Sysop has exited to DOS, please standby ...", 1)) << visible(caller.received(), 0);
+  // The program has begun and sleeps for 3 s: a notice held back until it
+  // ends would come only then. A second is left for the pty to hand over
+  // what the door wrote before the program began.
+  EXPECT_TRUE(caller.waitFor("Sysop has exited to DOS, please standby ...", 1000)) << visible(caller.received(), 0);
   caller.hangUp();
   EXPECT_EQ(door.waitExit(30000), 0);
   EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos) << readFile("screen.txt");

@@ -49,6 +49,7 @@ constexpr int MAX_KEPT_LINES = 16;
 volatile int* volatile keptLineCells[MAX_KEPT_LINES] = {};
 static_assert(sizeof(sig_atomic_t) == sizeof(int), "the kept lines are written in a signal handler");
 std::string failures;
+bool lineNotOpened = false;
 
 // The PC's own clock source: a second clock read after a sleep would cost
 // the idle door a cold clock page at every tick.
@@ -427,6 +428,7 @@ SerialLine* hostLineFor(int comNumber) {
   std::unique_ptr<SerialLine> line = openLine(comNumber, error);
   if (!line) {
     failures += "tallykin: COM" + std::to_string(comNumber) + ": " + error + "\n";
+    lineNotOpened = true;
     return nullptr;
   }
   SerialLine* raw = line.get();
@@ -439,6 +441,8 @@ SerialLine* hostLineFor(int comNumber) {
 }
 
 bool hostLineOnConsoleTerminal() { return lineOnConsole; }
+
+bool hostLineNotOpened() { return lineNotOpened; }
 
 bool hostLinesUseStdio() {
   if (chosenLineIsStdio()) return true;

@@ -109,8 +109,9 @@ void grantCredit(UserDay& day) {
     if (credit < 0) credit = 0;
   }
   if (credit == 0) return;
-  day.current.credits = addMinutes(day.current.credits, credit);
-  creditTime(credit);
+  // Recorded for the day only once handed over: a DOOR.SYS that could not
+  // be rewritten (a full disk) gave the caller nothing.
+  if (creditTime(credit)) day.current.credits = addMinutes(day.current.credits, credit);
 }
 
 }  // namespace

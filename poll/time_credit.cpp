@@ -58,14 +58,16 @@ bool rewriteDoorSys(const char* doorSysPath, const char* newName, int16_t minute
   return replaceFile(doorSysPath, newName, bytes);
 }
 
-void creditTime(int16_t minutes) {
+bool creditTime(int16_t minutes) {
   if (callerInfo.dropKind == DropFileKind::PcboardSys) {
     announce(minutes);
     addCreditMinutes(minutes);
-    return;
+    return true;
   }
-  if (callerInfo.dropKind != DropFileKind::DoorSys) return;
+  if (callerInfo.dropKind != DropFileKind::DoorSys) return true;
   std::string doorSys = dropFilePath.empty() ? std::string(dropDirectory) + "DOOR.SYS" : dropFilePath;
   // Told only when the BBS will see the minutes.
-  if (rewriteDoorSys(doorSys.c_str(), "DOOR.NEW", minutes)) announce(minutes);
+  if (!rewriteDoorSys(doorSys.c_str(), "DOOR.NEW", minutes)) return false;
+  announce(minutes);
+  return true;
 }

@@ -120,4 +120,16 @@ TEST_F(RemoteProcess, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) 
   }
 }
 
+// A line that cannot be opened: the caller never reached the door, and the
+// exit status says so (10), with the line named on standard error.
+TEST_F(RemoteProcess, aLineThatCannotBeOpenedEndsTheDoorWithStatusTen) {
+  for (const char* line : {"fd:77", "/dev/no-such-line"}) {
+    SCOPED_TRACE(line);
+    PtyChild again;
+    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {std::string("TALLYKIN_COM1=") + line}));
+    EXPECT_EQ(again.waitExit(15000), 10);
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+}
+
 }  // namespace

@@ -228,6 +228,21 @@ TEST_F(Session, answersThatCannotBeWrittenEarnNoCredit) {
   EXPECT_FALSE(fileExists("FORM1.SEM"));
 }
 
+// The disk fills before DOOR.SYS is rewritten: the minutes never reach the
+// BBS, so they are not the caller's and the day's record does not count them.
+TEST_F(Session, minutesThatDoNotReachDoorSysAreNotRecorded) {
+  settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
+  fileFaults.failFlushAt = 1;  // the new DOOR.SYS's flush, the session's only one
+  pc->callerTypes("\r");
+  pc->callerTypes(answering("FORM2.QQQ", "12") + "X");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fileFaults.failFlushAt, 0);  // it fell due
+  EXPECT_EQ(shown().find("Adding "), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "0");
+  EXPECT_EQ(creditsOf("JANE DOE"), 0);
+  EXPECT_FALSE(fileExists("DOOR.NEW"));
+}
+
 TEST_F(Session, resultsShowCountsAndPercentages) {
   for (const char* who : {"A", "B", "C"}) {
     int16_t answers[MAX_KEPT_ANSWERS] = {};

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -129,6 +131,42 @@ TEST_F(RemoteProcess, aLineThatCannotBeOpenedEndsTheDoorWithStatusTen) {
     ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {std::string("TALLYKIN_COM1=") + line}));
     EXPECT_EQ(again.waitExit(15000), 10);
     EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+}
+
+// A crash, or a signal the door has no use for, while the caller is on a pty
+// line: the line gets its modes back (not left raw, CLOCAL as it was), no
+// lock file stays, and the door dies by that same signal.
+TEST_F(RemoteProcess, aFatalSignalPutsTheCallersLineBackAndDiesByIt) {
+  for (int sig : {SIGQUIT, SIGABRT, SIGSEGV, SIGUSR1}) {
+    SCOPED_TRACE(sig);
+    std::string line;
+    int mine = openPtyPair(line);
+    ASSERT_GE(mine, 0);
+    int slave = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // to read the line's modes
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    CallerEnd caller(mine);
+    PtyChild again;
+    caller.console = &again;
+    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {"TALLYKIN_COM1=" + line}));
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_FALSE(raw.c_lflag & ICANON);  // the door has the line
+    kill(again.pid(), sig);
+    EXPECT_EQ(again.waitExit(5000), 128 + sig);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+    close(slave);
+    close(mine);
   }
 }
 

@@ -14,6 +14,9 @@ PGO := build/pgo
 FUZZ_SECONDS ?= 20
 DEPENDENCIES := sh scripts/dependencies.sh
 PROGRAMS := tallykin tallykin-sysop
+# The web page (its terminal from the npm registry); left out, with a
+# warning, where npm or the font is missing.
+WEB := tallykin_web
 
 # The folders' settings; each folder is configured once, when it is made.
 RELEASE_SETTINGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_LTO=ON -DTALLYKIN_LTO_JOBS=$(JOBS) \
@@ -27,9 +30,9 @@ configure = [ -f $(1)/CMakeCache.txt ] || cmake -S . -B $(1) $(2)
 .PHONY: all demo test bench bench-build fuzz release install install-release uninstall clean
 
 all:
-	@$(DEPENDENCIES) door
+	@$(DEPENDENCIES) door --optional web
 	@$(call configure,$(BUILD),$(RELEASE_SETTINGS))
-	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 
 demo:
 	@$(DEPENDENCIES) door
@@ -38,7 +41,7 @@ demo:
 	sh demo/run-demo.sh $(BUILD)/tallykin build/demo
 
 test:
-	@$(DEPENDENCIES) door test
+	@$(DEPENDENCIES) door test web
 	@$(call configure,$(TESTS),$(TEST_SETTINGS))
 	@$(call configure,$(ASAN),$(ASAN_SETTINGS))
 	cmake --build $(TESTS) -j $(JOBS)
@@ -70,9 +73,9 @@ bench: bench-build
 # the programs are built again from what it counted. Every `make release`
 # takes the counts afresh.
 release:
-	@$(DEPENDENCIES) door
+	@$(DEPENDENCIES) door --optional web
 	sh bench/train-profile.sh $(PGO) $(JOBS) $(RELEASE_SETTINGS) -DTALLYKIN_BENCH=ON
-	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 
 # PREFIX is where the programs will live; DESTDIR, when set, is prepended to
 # every installed path (for packaging), as usual.
@@ -82,7 +85,7 @@ install: all
 
 install-release:
 	@[ -f $(PGO)/profiled ] || $(MAKE) release
-	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS)
+	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 	DESTDIR="$(DESTDIR)" cmake --install $(PGO) --prefix "$(PREFIX)"
 
 # Removes what `make install` (or install-release) put under the same PREFIX

@@ -9,7 +9,6 @@
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "pc/clock.h"
-#include "pc/idle_path.h"
 #include "pc/little_endian.h"
 
 char startDate[9];
@@ -27,7 +26,7 @@ int16_t wrapDay(int difference) {
 
 // HH:MM:SS. Every wait loop's turn checks the time limit through here, so it
 // is built digit by digit rather than through the formatted printer.
-IDLE_PATH void formatTime(char* out, const DosTime& t) {
+void formatTime(char* out, const DosTime& t) {
   const unsigned parts[3] = {t.hour % 100u, t.minute % 100u, t.second % 100u};
   for (int i = 0; i < 3; ++i) {
     out[3 * i] = static_cast<char>('0' + parts[i] / 10);
@@ -36,7 +35,7 @@ IDLE_PATH void formatTime(char* out, const DosTime& t) {
   }
 }
 
-IDLE_PATH int16_t elapsedMinutes() {
+int16_t elapsedMinutes() {
   refreshCurrentTime();
   return wrapDay(minutesOf(currentTime) - minutesOf(startTime));
 }
@@ -51,7 +50,7 @@ void eventWarning() {
   printText("Warning, Time adjusted due to upcoming event!");
 }
 
-IDLE_PATH int twoDigits(const char* p) {
+int twoDigits(const char* p) {
   int value = 0;
   for (int i = 0; i < 2; ++i)
     if (p[i] >= '0' && p[i] <= '9') value = value * 10 + (p[i] - '0');
@@ -60,9 +59,9 @@ IDLE_PATH int twoDigits(const char* p) {
 
 }  // namespace
 
-IDLE_PATH void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
+void refreshCurrentTime() { formatTime(currentTime, dosGetTime()); }
 
-IDLE_PATH int16_t minutesOf(const char* time) {
+int16_t minutesOf(const char* time) {
   // A short text has NULs where digits are missing; they count as nothing.
   int hours = twoDigits(time);
   int minutes = (time[0] && time[1] && time[2] && time[3]) ? twoDigits(time + 3) : 0;
@@ -101,9 +100,9 @@ void oldLayoutMinutesLeft() {
       callerInfo.minutesAllowed - wrapDay(minutesOf(currentTime) - minutesOf(callerInfo.logonTime)));
 }
 
-IDLE_PATH int16_t minutesLeft() { return static_cast<int16_t>(callerInfo.minutesLeftAtStart - elapsedMinutes()); }
+int16_t minutesLeft() { return static_cast<int16_t>(callerInfo.minutesLeftAtStart - elapsedMinutes()); }
 
-IDLE_PATH void checkTimeLimit() {
+void checkTimeLimit() {
   int16_t left = minutesLeft();
   if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.pcboardOldLayout &&
       pcboardCopy.length > PCB_MINUTES_LEFT + 1) {

@@ -21,7 +21,6 @@
 #include "host/host_glyphs.h"
 #include "host/host_keys.h"
 #include "host/screen_writer.h"
-#include "pc/idle_path.h"
 #include "pc/system_clock.h"
 
 #include "pc/cp437.h"
@@ -145,7 +144,7 @@ void addTerminalKeys() {
 
 }  // namespace
 
-IDLE_PATH void takeHostResize() {
+void takeHostResize() {
   if (!resizePending || !cursesActive) return;
   resizePending = 0;
   winsize size;
@@ -256,7 +255,7 @@ void stopHostConsole() {
   setFullScreenActive(false);
 }
 
-IDLE_PATH bool hostConsoleActive() { return cursesActive; }
+bool hostConsoleActive() { return cursesActive; }
 
 namespace {
 

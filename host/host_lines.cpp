@@ -2,6 +2,7 @@
 #include "host/host_lines.h"
 
 #include <errno.h>
+#include <linux/serial.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,11 +22,11 @@
 #include <string>
 
 #include "host/host_console.h"
-#include "pc/idle_path.h"
 #include "pc/line_choice.h"
 #include "pc/serial_line.h"
 #include "pc/system_clock.h"
 #include "pc/telnet.h"
+#include "pc/uart_registers.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void forgetForCrash(int& slot) {
 
 // The PC's own clock source: a second clock read after a sleep would cost
 // the idle door a cold clock page at every tick.
-IDLE_PATH uint64_t coarseMs() { return systemMonotonicMs(); }
+uint64_t coarseMs() { return systemMonotonicMs(); }
 
 bool lostPeer(int error) { return error == EIO || error == ECONNRESET || error == EPIPE || error == ENOTCONN; }
 
@@ -120,7 +121,7 @@ class DescriptorLine : public SerialLine {
 
   ~DescriptorLine() override { release(); }
 
-  IDLE_PATH int receive(uint8_t* bytes, int max) override {
+  int receive(uint8_t* bytes, int max) override {
     if (gone_ || released_ || max <= 0) return 0;
     // Unless input is known to wait, the clock is looked at on every few
     // calls only: the UART calls at every service, microseconds apart while
@@ -170,7 +171,7 @@ class DescriptorLine : public SerialLine {
     batch_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
   }
 
-  IDLE_PATH void flush() override {
+  void flush() override {
     while (!batch_.empty() && !gone_) {
       ssize_t n = write(out_, batch_.data(), batch_.size());
       if (n > 0) {
@@ -183,14 +184,14 @@ class DescriptorLine : public SerialLine {
     }
   }
 
-  IDLE_PATH int pollDescriptor() override { return (gone_ || released_) ? -1 : in_; }
+  int pollDescriptor() override { return (gone_ || released_) ? -1 : in_; }
   // Output the descriptor would not take yet wakes the door as soon as it
   // can, rather than at the next tick.
   // A full batch stops the reading, so input does not wake the door then.
-  IDLE_PATH short pollEvents() override {
+  short pollEvents() override {
     return static_cast<short>((batch_.size() < BATCH_CEILING ? POLLIN : 0) | (!batch_.empty() && out_ == in_ ? POLLOUT : 0));
   }
-  IDLE_PATH void polled(short revents) override {
+  void polled(short revents) override {
     if (revents & POLLOUT) flush();
     if (revents & (POLLIN | POLLHUP | POLLERR))
       readable_ = true;
@@ -201,7 +202,7 @@ class DescriptorLine : public SerialLine {
     // buffered has been read.
     if (revents & (POLLHUP | POLLERR)) hangUpSeen_ = true;
   }
-  IDLE_PATH bool inputWaiting() override { return readable_; }
+  bool inputWaiting() override { return readable_; }
 
   void release() override {
     if (released_) return;
@@ -260,7 +261,7 @@ class SerialDeviceLine : public DescriptorLine {
     if (crashSlot_ >= 0 && ioctl(fd, TIOCMGET, &bits) == 0) crashSlots[crashSlot_].modemBits = bits & (TIOCM_DTR | TIOCM_RTS);
   }
 
-  IDLE_PATH uint8_t modemLines() override {
+  uint8_t modemLines() override {
     if (released_) return 0;
     if (hangUpSignal) return static_cast<uint8_t>(lines_ & ~LINE_DCD);
     uint64_t now = coarseMs();
@@ -286,6 +287,28 @@ class SerialDeviceLine : public DescriptorLine {
     everSampled_ = false;
   }
 
+  // The kernel's error counts of the device (TIOCGICOUNT), against those
+  // seen at the last look, looked at as often as the modem lines; a driver
+  // without the counts reports none.
+  uint8_t takeLineErrors() override {
+    if (released_) return 0;
+    uint64_t at = coarseMs();
+    if (countsKnown_ && at - countsSampled_ < LOOK_EVERY_MS) return 0;
+    countsSampled_ = at;
+    serial_icounter_struct now {};
+    if (ioctl(in_, TIOCGICOUNT, &now) != 0) return 0;
+    uint8_t errors = 0;
+    if (countsKnown_) {
+      if (now.overrun != counts_.overrun || now.buf_overrun != counts_.buf_overrun) errors |= LSR_OE;
+      if (now.parity != counts_.parity) errors |= LSR_PE;
+      if (now.frame != counts_.frame) errors |= LSR_FE;
+      if (now.brk != counts_.brk) errors |= LSR_BI;
+    }
+    counts_ = now;
+    countsKnown_ = true;
+    return errors;
+  }
+
   uint8_t initialModemControl() override {
     int bits = 0;
     if (ioctl(in_, TIOCMGET, &bits) != 0) return 0x03;
@@ -296,6 +319,9 @@ class SerialDeviceLine : public DescriptorLine {
   uint64_t sampled_ = 0;
   bool everSampled_ = false;
   uint8_t lines_ = 0;
+  serial_icounter_struct counts_ {};
+  bool countsKnown_ = false;
+  uint64_t countsSampled_ = 0;
 };
 
 class ConnectionLine : public DescriptorLine {
@@ -315,7 +341,7 @@ class ConnectionLine : public DescriptorLine {
       if (cell == keptModemLinesCell()) cell = nullptr;
   }
 
-  IDLE_PATH uint8_t modemLines() override {
+  uint8_t modemLines() override {
     if (hangUpSignal && !gone_) peerGone();
     return static_cast<uint8_t>(LINE_CTS | LINE_DSR | ((gone_ || released_) ? 0 : LINE_DCD));
   }
@@ -356,7 +382,7 @@ class TelnetConnectionLine : public ConnectionLine {
 
   // What the filter hands on is never more than was read, so reading at
   // most `max` bytes keeps within what the UART has room for.
-  IDLE_PATH int receive(uint8_t* bytes, int max) override {
+  int receive(uint8_t* bytes, int max) override {
     int n = ConnectionLine::receive(bytes, max);
     if (n <= 0) return n;
     data_.clear();
@@ -523,4 +549,4 @@ void hostLinesHangUp() {
     if (cell) *cell = *cell & ~LINE_DCD;
 }
 bool hostLinesTakeHangUp() { return linesInUse > 0; }
-IDLE_PATH bool hostLinesHangUpSignalled() { return hangUpSignal != 0; }
+bool hostLinesHangUpSignalled() { return hangUpSignal != 0; }

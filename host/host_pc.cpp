@@ -14,7 +14,6 @@
 #include "host/host_lines.h"
 #include "host/host_signals.h"
 #include "host/host_wait.h"
-#include "pc/idle_path.h"
 #include "pc/pc.h"
 #include "pc/serial_line.h"
 #include "pc/system_clock.h"
@@ -31,7 +30,7 @@ bool consoleDecided = false;
 // to be this very terminal (a BBS handing the connection over as standard
 // input and output and naming it in DOOR32.SYS) keeps the console off it. A
 // start that fails before that leaves the terminal untouched.
-IDLE_PATH void decideConsole() {
+void decideConsole() {
   if (consoleDecided) return;
   consoleDecided = true;
   if (!hostLinesUseStdio() && !hostLineOnConsoleTerminal()) startHostConsole();
@@ -48,14 +47,14 @@ void restoreHost() {
 
 class HostBackend : public PcBackend {
  public:
-  IDLE_PATH uint64_t monotonicMs() override { return systemMonotonicMs(); }
-  IDLE_PATH void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
+  uint64_t monotonicMs() override { return systemMonotonicMs(); }
+  void wallClock(DosDate& date, DosTime& time) override { systemWallClock(date, time); }
   // The terminal is asked for a key only when one may be there: after the
   // idle wait saw the keyboard ready (then it is read without a poll first)
   // or was cut short, or while the last ask left bytes held or did not empty
   // the terminal. A door waiting at a prompt then makes one wait per tick and
   // nothing else, and a key typed costs one read.
-  IDLE_PATH bool readKey(uint16_t& key) override {
+  bool readKey(uint16_t& key) override {
     decideConsole();
     takeHostResize();  // a resize may come while no key is expected
     if (!keysMayWait_) return false;
@@ -74,7 +73,7 @@ class HostBackend : public PcBackend {
     keysMayWait_ = hostKeyPartial();
     return false;
   }
-  IDLE_PATH void idle(uint64_t untilMs) override {
+  void idle(uint64_t untilMs) override {
     decideConsole();
     SerialLine* line = lineInUse();
     if (line) {
@@ -115,15 +114,15 @@ class HostBackend : public PcBackend {
     keysReadable_ = ready > 0 && watchKeys && (fds[0].revents & POLLIN);
     if (lineSlot >= 0) line->polled(ready > 0 ? fds[lineSlot].revents : 0);
   }
-  IDLE_PATH void present(const VideoGrid& grid) override {
+  void present(const VideoGrid& grid) override {
     decideConsole();
     drawGrid(grid);
   }
-  IDLE_PATH bool takeBreak() override {
+  bool takeBreak() override {
     return takeBreakRequest();
   }
   SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
-  IDLE_PATH bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
+  bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
   bool runProgram(const char* path) override {
     decideConsole();
     keysReadable_ = false;  // the program may read what the wait saw

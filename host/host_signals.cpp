@@ -10,7 +10,6 @@
 
 #include "host/host_lines.h"
 #include "pc/held_names.h"
-#include "pc/idle_path.h"
 
 namespace {
 
@@ -71,9 +70,9 @@ void installHostSignals() {
     sigaction(s, &fatal, nullptr);
 }
 
-IDLE_PATH bool breakPending() { return breakRequested != 0; }
+bool breakPending() { return breakRequested != 0; }
 
-IDLE_PATH bool takeBreakRequest() {
+bool takeBreakRequest() {
   if (!breakRequested) return false;
   breakRequested = 0;
   return true;

@@ -5,7 +5,6 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
-#include "pc/idle_path.h"
 
 // The event bits are poll's, so revents are copied across as they come.
 static_assert(EPOLLIN == POLLIN && EPOLLPRI == POLLPRI && EPOLLOUT == POLLOUT && EPOLLERR == POLLERR &&
@@ -41,7 +40,7 @@ bool HostWait::sameDescriptors(const pollfd* fds, int count) const {
 
 // Brings the epoll set to the descriptors and events asked for: nothing to do
 // while they stay the same, which is every tick of an idle door.
-IDLE_PATH bool HostWait::update(const pollfd* fds, int count) {
+bool HostWait::update(const pollfd* fds, int count) {
   Entry wanted[MAX_DESCRIPTORS];
   int wantedCount = 0;
   for (int i = 0; i < count; ++i) {
@@ -90,7 +89,7 @@ IDLE_PATH bool HostWait::update(const pollfd* fds, int count) {
   return false;
 }
 
-IDLE_PATH int HostWait::wait(pollfd* fds, int count, int timeoutMs) {
+int HostWait::wait(pollfd* fds, int count, int timeoutMs) {
   if (count > MAX_DESCRIPTORS) count = MAX_DESCRIPTORS;
   for (int i = 0; i < count; ++i) fds[i].revents = 0;
   if (pollFallback_ && !sameDescriptors(fds, count)) pollFallback_ = false;

@@ -1,7 +1,6 @@
 // Date, time and delays over the backend's clocks.
 #include "pc/clock.h"
 
-#include "pc/idle_path.h"
 #include "pc/pc.h"
 #include "pc/video.h"
 
@@ -12,7 +11,7 @@ DosDate dosGetDate() {
   return d;
 }
 
-IDLE_PATH DosTime dosGetTime() {
+DosTime dosGetTime() {
   DosDate d;
   DosTime t;
   pcBackend().wallClock(d, t);

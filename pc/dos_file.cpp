@@ -2,6 +2,8 @@
 // fault seam the tests use. See files.h for the semantics.
 #include "pc/files.h"
 
+#include "pc/detail/shared_folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -50,12 +52,16 @@ bool lockWholeFile(int fd, DosAccess access) {
 
 DosFile::~DosFile() { close(); }
 
-DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_), handOver_(other.handOver_), dirty_(other.dirty_) {
+  other.fd_ = -1;
+}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    handOver_ = other.handOver_;
+    dirty_ = other.dirty_;
     other.fd_ = -1;
   }
   return *this;
@@ -93,15 +99,26 @@ bool DosFile::open(const char* path, DosAccess access, DosShare share, DosNames 
     return false;
   }
   fd_ = fd;
+  if (share == DosShare::NodeLocked) takeOver(access == DosAccess::ReadWrite);
   return true;
 }
 
-bool DosFile::create(const char* path, DosNames names) {
+void DosFile::takeOver(bool forWriting) {
+  handOver_ = fileIsOnSharedFolder(fd_);
+  if (handOver_) takeOverFromLastHolder(fd_, forWriting);
+}
+
+bool DosFile::create(const char* path, DosNames names, DosShare share) {
   close();
   std::string real = hostName(path, names);
   ++systemCalls;
   fd_ = ::open(real.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  return fd_ >= 0;
+  if (fd_ < 0) return false;
+  if (share == DosShare::NodeLocked) {
+    takeOver(true);
+    wrote();  // cut to length 0: that, too, is for the next holder to see
+  }
+  return true;
 }
 
 bool DosFile::createNew(const char* path) {
@@ -121,10 +138,12 @@ bool DosFile::identity(DosFileId& id) const {
 
 bool DosFile::close() {
   if (fd_ < 0) return true;
+  bool handedOver = !dirty_ || handOverToNextHolder(fd_);
   ++systemCalls;
-  int rc = ::close(fd_);  // also drops a "deny all" lock
+  int rc = ::close(fd_);  // also drops a "deny all" lock and a node-locked one
   fd_ = -1;
-  return rc == 0;
+  handOver_ = dirty_ = false;
+  return rc == 0 && handedOver;
 }
 
 int32_t DosFile::read(void* buffer, uint32_t count) {
@@ -142,6 +161,7 @@ int32_t DosFile::write(const void* buffer, uint32_t count) {
   ssize_t n;
   do n = ::write(fd_, buffer, count);
   while (n < 0 && errno == EINTR);
+  wrote();
   return static_cast<int32_t>(n);
 }
 
@@ -160,6 +180,7 @@ int32_t DosFile::writeAt(uint64_t offset, const void* buffer, uint32_t count) {
   ssize_t n;
   do n = ::pwrite(fd_, buffer, count, static_cast<off_t>(offset));
   while (n < 0 && errno == EINTR);
+  wrote();
   return static_cast<int32_t>(n);
 }
 
@@ -190,6 +211,7 @@ int64_t DosFile::size() const {
 bool DosFile::truncate(uint64_t length) {
   if (fd_ < 0) return false;
   ++systemCalls;
+  wrote();
   return ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 

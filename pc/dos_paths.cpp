@@ -113,6 +113,15 @@ bool dosNameExists(const char* path) {
   return lstat(resolveDosPath(path).c_str(), &st) == 0;
 }
 
+bool dosFileFacts(const char* path, DosFileFacts& facts) {
+  struct stat st;
+  if (lstat(resolveDosPath(path).c_str(), &st) != 0) return false;
+  facts.ordinary = S_ISREG(st.st_mode);
+  facts.id = DosFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  facts.modifiedSeconds = static_cast<int64_t>(st.st_mtime);
+  return true;
+}
+
 bool dosDelete(const char* path) {
   ++DosFile::systemCalls;
   return unlink(resolveDosPath(path).c_str()) == 0;

@@ -15,6 +15,17 @@
 //   lock, exclusive on a read-write open, shared on a read-only one) held while
 //   the file is open; another "deny all" open of the same file fails at once.
 //   "Deny none" takes no lock. Neither ever waits.
+// - "Node locked" is for the data files that nodes touch only while they
+//   hold the file's lock file (answer files, tallykin.dat and its side
+//   files). On a local disk it is "deny none": one page cache serves every
+//   node. On a folder that other machines share (NFS, SMB, a FUSE network
+//   file system) the last holder may have written through another machine's
+//   cache, so the open takes a whole-file fcntl lock (a lock granted makes
+//   NFS and SMB clients revalidate what they cached), fetches the file's
+//   attributes afresh and drops its cached pages; and a close after writing
+//   first forces the data to the server (a client may still hold it after
+//   close), so the next holder reads what this one left. A lock refused (a
+//   program outside the lock files holds one) is passed over; nothing waits.
 // - Directory separators "\" and "/" are both accepted.
 // - A file opened for writing, or created, is never reached through a
 //   symbolic link in its last component: a link planted in the door folder
@@ -35,7 +46,7 @@
 #include <vector>
 
 enum class DosAccess { Read, ReadWrite };
-enum class DosShare { DenyNone, DenyAll };
+enum class DosShare { DenyNone, DenyAll, NodeLocked };
 // How a name is looked up: without regard to case (a directory scan when the
 // exact spelling is missing), or only as spelled, for files the program
 // names itself and always spells the same way.
@@ -67,12 +78,15 @@ class DosFile {
   bool open(const char* path, DosAccess access, DosShare share = DosShare::DenyNone,
             DosNames names = DosNames::AnyCase, DosLinks links = DosLinks::Refuse);
   // Creates the file, or cuts an existing one to length 0; read and write.
-  // A symbolic link of that name is refused, never cut.
-  bool create(const char* path, DosNames names = DosNames::AnyCase);
+  // A symbolic link of that name is refused, never cut. `share` is DenyNone
+  // or NodeLocked.
+  bool create(const char* path, DosNames names = DosNames::AnyCase, DosShare share = DosShare::DenyNone);
   // Creates the file only if no file of that name exists, in one indivisible
   // step (O_CREAT|O_EXCL): the lock-file primitive.
   bool createNew(const char* path);
-  bool close();  // false when the close reported an error (data may be lost)
+  // False when the close reported an error (data may be lost), including a
+  // node-locked file whose data could not be forced to a shared folder.
+  bool close();
   bool isOpen() const { return fd_ >= 0; }
   // The open file's identity; false when not open.
   bool identity(DosFileId& id) const;
@@ -97,7 +111,14 @@ class DosFile {
   static uint64_t systemCalls;
 
  private:
+  void takeOver(bool forWriting);
+  void wrote() {
+    if (handOver_) dirty_ = true;
+  }
+
   int fd_ = -1;
+  bool handOver_ = false;  // node locked, on a shared folder
+  bool dirty_ = false;     // written since the open, to be forced at close
 };
 
 // A DOS text stream: CR bytes dropped on reading, a lone LF ends a line, 1Ah
@@ -155,6 +176,16 @@ bool dosRenameNoReplace(const char* from, const char* to);
 // when nothing has that name.
 bool dosNameIdentity(const char* path, DosFileId& id);
 
+// What a name is, the name itself looked at (a symbolic link is not
+// followed): whether it is an ordinary file, which file it is, and when it
+// last changed (seconds since 1970). False when there is nothing of that name.
+struct DosFileFacts {
+  bool ordinary = false;
+  DosFileId id;
+  int64_t modifiedSeconds = 0;
+};
+bool dosFileFacts(const char* path, DosFileFacts& facts);
+
 // Directory search: ordinary files only (no directories, no hidden dot files,
 // no name holding a backslash, which no DOS name can and which the door would
 // read as a directory separator),
@@ -173,3 +204,20 @@ struct FileFaults {
   void (*onFault)() = nullptr;
 };
 extern FileFaults fileFaults;
+
+// Whether the file system holding `path` (a file or a folder) may be shared
+// with other machines, as node-locked files take it; `kind` gets a short name
+// of the file system ("nfs", "fuse", "ext4", ...). A file system the door
+// does not know is taken as shared: the hand-over costs a little time, a
+// missing one loses data.
+bool dosIsSharedFolder(const char* path, std::string* kind = nullptr);
+
+// Test seam: every folder taken as shared, so that tests on a local disk
+// reach the node-locked hand-over; and counts of hand-overs made (opens that
+// revalidated, closes that forced written data). Reset by the tests.
+struct SharedFolderSeam {
+  bool everyFolderShared = false;
+  uint64_t revalidated = 0;
+  uint64_t forced = 0;
+};
+extern SharedFolderSeam sharedFolderSeam;

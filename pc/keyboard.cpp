@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "pc/idle_path.h"
 #include "pc/video.h"
 
 namespace {
@@ -13,18 +12,18 @@ constexpr int TYPE_AHEAD = 15;  // the BIOS ring of 16 words keeps one free
 uint16_t typeAhead[TYPE_AHEAD];
 int typeAheadCount = 0;
 
-IDLE_PATH void pullBackendKeys() {
+void pullBackendKeys() {
   uint16_t key;
   while (typeAheadCount < TYPE_AHEAD && pcBackend().readKey(key)) typeAhead[typeAheadCount++] = key;
 }
 
-IDLE_PATH bool keyWaiting() {
+bool keyWaiting() {
   pullBackendKeys();
   return typeAheadCount > 0;
 }
 
 // No key: show the screen, sleep until input or the wait's end, take what is due.
-IDLE_PATH void idleOnce(KeyWait wait) {
+void idleOnce(KeyWait wait) {
   if (wait == KeyWait::None) return;
   presentScreen();
   pcBackend().idle(wait == KeyWait::Long ? keyWaitEndsMs() : nextTickDueMs());
@@ -47,7 +46,7 @@ uint16_t altKey(char letter) {
   return 0;
 }
 
-IDLE_PATH void biosKeyboardService(Regs& r) {
+void biosKeyboardService(Regs& r) {
   switch (r.ah()) {
     case 0x01:
       if (!keyWaiting()) {

@@ -9,7 +9,6 @@
 #include "pc/ansi_console.h"
 #include "pc/detail/port_io.h"
 #include "pc/clock.h"
-#include "pc/idle_path.h"
 #include "pc/system_clock.h"
 #include "pc/dos.h"
 #include "pc/fossil_driver.h"
@@ -80,10 +79,10 @@ void mapPorts() {
   if (d.uart && d.count >= UART_REGISTERS) pc_detail::uartModelBase = d.base;
 }
 
-IDLE_PATH void ignoreInterrupt(Regs&) {}
+void ignoreInterrupt(Regs&) {}
 
 // BIOS timer handler: count the tick, let the user tick hook run, EOI.
-IDLE_PATH void biosTimerHandler(Regs&) {
+void biosTimerHandler(Regs&) {
   ++biosTicks;
   Regs r;
   int86(VEC_USER_TICK, r);
@@ -108,9 +107,9 @@ struct VectorTableInit {
 } vectorTableInit;
 
 // Rounded up, so that at the returned millisecond the tick is due.
-IDLE_PATH uint64_t tickDueMs(uint64_t n) { return tickBaseMs + (n * TICK_DIVISOR * 1000 + PIT_HZ - 1) / PIT_HZ; }
+uint64_t tickDueMs(uint64_t n) { return tickBaseMs + (n * TICK_DIVISOR * 1000 + PIT_HZ - 1) / PIT_HZ; }
 
-IDLE_PATH uint64_t ticksDueNow() {
+uint64_t ticksDueNow() {
   uint64_t now = backend->monotonicMs();
   if (now < tickBaseMs) return 0;
   return (now - tickBaseMs) * PIT_HZ / (TICK_DIVISOR * 1000);
@@ -118,7 +117,7 @@ IDLE_PATH uint64_t ticksDueNow() {
 
 // The highest-priority IRQ that may be taken now, or -1: the lowest-numbered
 // line requested and unmasked, unless it or a higher one is in service.
-IDLE_PATH int nextIrq() {
+int nextIrq() {
   unsigned ready = static_cast<unsigned>(pic.request & ~pic.mask) & 0xFFu;
   unsigned either = ready | pic.inService;
   if (!either) return -1;
@@ -126,7 +125,7 @@ IDLE_PATH int nextIrq() {
   return ((pic.inService >> irq) & 1u) ? -1 : irq;
 }
 
-IDLE_PATH void deliverIrqs() {
+void deliverIrqs() {
   int irq;
   while (interruptFlag && (irq = nextIrq()) >= 0) {
     uint8_t bit = static_cast<uint8_t>(1u << irq);
@@ -150,7 +149,7 @@ FirstCard firstCard = {nullptr, false, 0, 0};
 uint32_t uartModelBase = NO_UART_MODEL;
 }  // namespace pc_detail
 
-IDLE_PATH PcBackend& pcBackend() { return *backend; }
+PcBackend& pcBackend() { return *backend; }
 
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
@@ -177,7 +176,7 @@ uint8_t pc_detail::inbPicOrLaterCard(uint16_t port) {
   return 0xFF;
 }
 
-IDLE_PATH void pc_detail::outbPicOrLaterCard(uint16_t port, uint8_t value) {
+void pc_detail::outbPicOrLaterCard(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;
     pointsLeft = 0;  // a request it unmasks is taken at the next point
@@ -194,23 +193,23 @@ IDLE_PATH void pc_detail::outbPicOrLaterCard(uint16_t port, uint8_t value) {
   }
 }
 
-IDLE_PATH uint8_t inb(uint16_t port) {
+uint8_t inb(uint16_t port) {
   deliveryPoint();
   return pc_detail::decodeIn(port);
 }
 
-IDLE_PATH void outb(uint16_t port, uint8_t value) {
+void outb(uint16_t port, uint8_t value) {
   pc_detail::decodeOut(port, value);
   deliveryPoint();
 }
 
-IDLE_PATH uint8_t inb(uint16_t base, uint16_t offset) {
+uint8_t inb(uint16_t base, uint16_t offset) {
   if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
   deliveryPoint();
   return uartModel.read(offset);
 }
 
-IDLE_PATH void outb(uint16_t base, uint16_t offset, uint8_t value) {
+void outb(uint16_t base, uint16_t offset, uint8_t value) {
   if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
     outb(static_cast<uint16_t>(base + offset), value);
     return;
@@ -237,17 +236,17 @@ void detachIoDevice(IoDevice* device) {
   mapPorts();
 }
 
-IDLE_PATH void raiseIrq(int irq) {
+void raiseIrq(int irq) {
   if (irq < 0 || irq >= 8) return;
   pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
   pointsLeft = 0;
 }
 
-IDLE_PATH uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
+uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
-IDLE_PATH uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (virtualClock ? 1 : KEY_WAIT_TICKS)); }
+uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (virtualClock ? 1 : KEY_WAIT_TICKS)); }
 
-IDLE_PATH void pc_detail::fullPoint() {
+void pc_detail::fullPoint() {
   if (virtualClock)
     for (const AttachedDevice& d : devices) d.device->serviceOutput();
   if (!interruptFlag) return;
@@ -277,7 +276,7 @@ IDLE_PATH void pc_detail::fullPoint() {
   pointsLeft = (virtualClock || nextIrq() >= 0) ? 0 : POINTS_PER_SERVICE;
 }
 
-IDLE_PATH void settleDevices() {
+void settleDevices() {
   constexpr int MAX_ROUNDS = 512;  // a full transmit ring in 15-byte bursts, with room
   for (int round = 0; round < MAX_ROUNDS; ++round) {
     bool pending = false;
@@ -294,7 +293,7 @@ IDLE_PATH void settleDevices() {
   }
 }
 
-IDLE_PATH void deliveryPointAfterWait() {
+void deliveryPointAfterWait() {
   pointsLeft = 0;
   deliveryPoint();
 }

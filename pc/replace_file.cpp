@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -47,25 +48,39 @@ bool readWholeFile(const char* path, std::string& bytes) {
   }
 }
 
-bool replaceFile(const char* path, const char* tempName, const std::string& bytes) {
+bool replaceFile(const char* path, const char* tempName, const std::string& bytes, IfMissing ifMissing) {
   std::string target;
-  if (!realTarget(path, target)) return false;
   struct stat old;
-  if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
-  std::string temp = target.substr(0, target.rfind('/') + 1) + tempName;
+  bool existed = realTarget(path, target);
+  if (existed) {
+    if (stat(target.c_str(), &old) != 0) return false;
+    if (!S_ISREG(old.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+  } else {
+    if (ifMissing == IfMissing::Fail || errno != ENOENT || dosNameExists(path)) return false;  // a dangling link too
+    target = resolveDosPath(path);
+  }
+  size_t slash = target.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + tempName;
 
   dosDelete(temp.c_str());
   DosFile file;
   if (!file.createNew(temp.c_str())) return false;
   bool ok = writeAll(file, bytes);
-  // Owner first: changing it may clear set-id bits, which the mode then
-  // restores. Another owner is out of reach unless the door runs as root;
-  // the file then stays the door's, with the old permission bits.
-  if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) (void)chown(temp.c_str(), old.st_uid, old.st_gid);
-  ok = ok && chmod(temp.c_str(), old.st_mode & 07777) == 0;
+  if (existed) {
+    // Owner first: changing it may clear set-id bits, which the mode then
+    // restores. Another owner is out of reach unless we run as root; the
+    // file then stays ours, with the old permission bits.
+    if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) (void)chown(temp.c_str(), old.st_uid, old.st_gid);
+    ok = ok && chmod(temp.c_str(), old.st_mode & 07777) == 0;
+  }
   ok = ok && file.flush();
   ok = file.close() && ok;
   if (ok && dosRename(temp.c_str(), target.c_str())) return true;
+  int why = errno ? errno : EIO;
   dosDelete(temp.c_str());
+  errno = why;
   return false;
 }

@@ -1,5 +1,6 @@
 // Whole-file reading and replacing, for a file that another program owns and
-// reads back after the door (the BBS's DOOR.SYS).
+// reads back after us (the BBS's DOOR.SYS, a bulletin tallykin-sysop writes):
+// the one replacement policy of every program here.
 //
 // replaceFile never lets the owner see a half-written file and keeps the
 // file's identity as the owner set it up:
@@ -14,7 +15,9 @@
 //   group;
 // - it is written in full and forced to disk, then renamed over the target in
 //   one step. Any failure removes the temporary file and leaves the target as
-//   it was.
+//   it was, with errno saying why.
+// A target that is not there yet (IfMissing::Create) is created the same
+// way, under the name as given, with the mode a plain create gives.
 #pragma once
 
 #include <string>
@@ -25,4 +28,6 @@ bool readWholeFile(const char* path, std::string& bytes);
 
 // Replaces the file at `path` with `bytes` as described above. True when the
 // new content is in place.
-bool replaceFile(const char* path, const char* tempName, const std::string& bytes);
+enum class IfMissing { Fail, Create };
+bool replaceFile(const char* path, const char* tempName, const std::string& bytes,
+                 IfMissing ifMissing = IfMissing::Fail);

@@ -54,6 +54,10 @@ class SerialLine {
   virtual void polled(short revents) { (void)revents; }
   // Input is waiting that receive() would hand over now.
   virtual bool inputWaiting() = 0;
+  // Receive errors the line has seen since it was last asked, as the UART's
+  // LSR bits (LSR_OE, LSR_PE, LSR_FE, LSR_BI of uart_registers.h): a serial
+  // device reports its own; a connection has none.
+  virtual uint8_t takeLineErrors() { return 0; }
   // The door gives the port back: flush, and put the host side back as found.
   virtual void release() { flush(); }
 

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "pc/idle_path.h"
 #include "pc/pc.h"
 #include "pc/serial_line.h"
 #include "pc/detail/port_io.h"
@@ -30,9 +29,9 @@ class UartCard final : public IoDevice {
  public:
   uint8_t read(uint16_t offset) override { return uartModel.read(offset); }
   void write(uint16_t offset, uint8_t value) override { uartModel.write(offset, value); }
-  IDLE_PATH bool outputPending() override { return uartModel.outputPending(); }
+  bool outputPending() override { return uartModel.outputPending(); }
   void serviceOutput() override { uartModel.serviceOutput(); }
-  IDLE_PATH void service() override { uartModel.service(); }
+  void service() override { uartModel.service(); }
 };
 
 DeadLine deadLine;
@@ -52,16 +51,20 @@ void UartModel::fit(UartKind kind, SerialLine* line, uint8_t irq) {
   lines_ = line_->modemLines() & MSR_LINES;
 }
 
-IDLE_PATH void UartModel::service() {
+void UartModel::service() {
   pumpOut();
   pumpIn();
+  if (uint8_t errors = line_->takeLineErrors() & LSR_ERRORS) {
+    lsrErrors_ |= errors;
+    pending_ |= IER_ELSI;
+  }
   // The line's own look (a host connection notices a hang-up signal here),
   // not only what it keeps for MSR reads.
   sampleLines(line_->modemLines());
   updateIrq();
 }
 
-IDLE_PATH void UartModel::pumpIn() {
+void UartModel::pumpIn() {
   int room = fifoDepth_ - rxCount_;
   if (room <= 0) return;
   uint8_t chunk[FIFO_SIZE];
@@ -160,7 +163,7 @@ void UartModel::linesChanged(uint8_t now) {
   if (deltas_) pending_ |= IER_EDSSI;  // the caller updates the output
 }
 
-IDLE_PATH void UartModel::pumpOut() {
+void UartModel::pumpOut() {
   if (txCount_ == 0) return;
   while (txCount_ > 0) {
     int room = line_->transmitRoom();

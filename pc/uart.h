@@ -16,6 +16,10 @@
 // pending and OUT2 set), which is why a driver writes IER 0 and back to get
 // a fresh edge for a condition still pending.
 //
+// Receive errors (overrun, parity, framing, break) that the line reports
+// are taken at the same service points as its bytes: they show in LSR until
+// it is read, and raise the line-status interrupt where IER enables it.
+//
 // Line traffic: bytes written to the transmitter wait in it until the next
 // delivery point that services devices (every point on the virtual clock;
 // on the host every few dozen, and before the door idles), then move to the

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "pc/idle_path.h"
 
 VideoGrid videoGrid;
 
@@ -151,7 +150,7 @@ void resetVideo() {
   videoGrid.clear(0x07);
 }
 
-IDLE_PATH void presentScreen() {
+void presentScreen() {
   if (!videoGrid.dirty) return;
   videoGrid.dirty = false;
   pcBackend().present(videoGrid);

@@ -102,7 +102,7 @@ int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_
   if (!takeLock(lock)) return -3;
 
   DosFile file;
-  if (!file.open(files.answers, DosAccess::Read)) {
+  if (!file.open(files.answers, DosAccess::Read, DosShare::NodeLocked)) {
     answerRecordIndex = -1;
     if (dosNameExists(files.answers)) {
       // There but unreadable: answering now would lose the stored records.
@@ -148,7 +148,7 @@ int hasAnswered(const char* formBase, const char* userName) {
   if (!takeLock(lock)) return -3;
   DosFile file;
   int found = 0;
-  if (file.open(files.answers, DosAccess::Read)) {
+  if (file.open(files.answers, DosAccess::Read, DosShare::NodeLocked)) {
     char name[ANSWER_NAME_SIZE];
     copyName(name, userName);
     const uint8_t* bytes = nullptr;
@@ -201,7 +201,8 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
 
   DosFile file;
   bool stored = false;
-  if (file.open(files.answers, DosAccess::ReadWrite) || file.create(files.answers)) {
+  if (file.open(files.answers, DosAccess::ReadWrite, DosShare::NodeLocked) ||
+      file.create(files.answers, DosNames::AnyCase, DosShare::NodeLocked)) {
     int64_t size = file.size();
     int64_t whole = size > 0 ? size / ANSWER_RECORD_SIZE : 0;
     // The search and this write are one step for the caller's record: the
@@ -276,7 +277,7 @@ int32_t tallyPass(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS
   LockFile lock(files.lock);
   if (lock.acquire(tries) != 0) return -3;
   DosFile file;
-  if (!file.open(files.answers, DosAccess::Read)) return -1;
+  if (!file.open(files.answers, DosAccess::Read, DosShare::NodeLocked)) return -1;
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
   firstKey = UINT32_MAX, lastKey = 0;
   int32_t records = 0;

@@ -52,17 +52,18 @@ int16_t openWith(OpenFn fn) {
 static DosNames namesFor(bool asSpelled) { return asSpelled ? DosNames::AsSpelled : DosNames::AnyCase; }
 
 int16_t dbOsCreate(const char* path, bool asSpelled) {
-  return openWith([path, asSpelled](DosFile& f) { return f.create(path, namesFor(asSpelled)); });
+  return openWith(
+      [path, asSpelled](DosFile& f) { return f.create(path, namesFor(asSpelled), DosShare::NodeLocked); });
 }
 
 int16_t dbOsOpen(const char* path, bool asSpelled) {
   return openWith([path, asSpelled](DosFile& f) {
-    return f.open(path, DosAccess::ReadWrite, DosShare::DenyNone, namesFor(asSpelled));
+    return f.open(path, DosAccess::ReadWrite, DosShare::NodeLocked, namesFor(asSpelled));
   });
 }
 
 int16_t dbOsOpenReadOnly(const char* path) {
-  return openWith([path](DosFile& f) { return f.open(path, DosAccess::Read); });
+  return openWith([path](DosFile& f) { return f.open(path, DosAccess::Read, DosShare::NodeLocked); });
 }
 
 int32_t dbOsReadAt(int16_t handle, uint32_t offset, void* buffer, uint32_t count) {

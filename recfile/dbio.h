@@ -5,6 +5,10 @@
 //
 // Results: handles are >= 0, -1 when the file cannot be opened or created;
 // transfer counts are bytes moved, -1 on error.
+//
+// Every file is opened node locked (files.h): the library's files are read
+// and written only under the caller's lock file, and on a folder shared by
+// several machines each open sees what the last holder left.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +16,7 @@
 // create or truncate, read and write; `asSpelled`: the name is not looked up
 // without regard to case (the library's own side files)
 int16_t dbOsCreate(const char* path, bool asSpelled = false);
-int16_t dbOsOpen(const char* path, bool asSpelled = false);  // existing file, read and write, deny none
+int16_t dbOsOpen(const char* path, bool asSpelled = false);  // existing file, read and write
 int16_t dbOsOpenReadOnly(const char* path);                  // existing file, reading only
 int32_t dbOsReadAt(int16_t handle, uint32_t offset, void* buffer, uint32_t count);
 int32_t dbOsWriteAt(int16_t handle, uint32_t offset, const void* buffer, uint32_t count);

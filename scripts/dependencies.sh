@@ -8,7 +8,7 @@
 #
 # Groups: door (building the programs), test (make test: GoogleTest and the
 # real clients the process tests drive), fuzz (clang and libFuzzer), bench
-# (the benchmarks' yardsticks). Groups after --optional are wanted, not
+# (the benchmarks' yardsticks), web (building the web page). Groups after --optional are wanted, not
 # needed: when they cannot be installed the command names them and goes on.
 #
 # On Debian or Ubuntu, missing packages are installed with apt-get when run as
@@ -35,6 +35,16 @@ libgtest-dev
 socat
 telnet
 picocom
+websockify
+chromium
+'
+
+# web: the web page (its terminal comes from the npm registry at build time,
+# its font from DejaVu)
+WEB_PACKAGES='
+nodejs
+npm
+fonts-dejavu-core
 '
 
 # fuzz: make fuzz
@@ -58,7 +68,8 @@ packages_of() {
     test) echo "$TEST_PACKAGES" ;;
     fuzz) echo "$FUZZ_PACKAGES" ;;
     bench) echo "$BENCH_PACKAGES" ;;
-    *) say "dependencies.sh: no group '$1' (door, test, fuzz, bench)"; exit 2 ;;
+    web) echo "$WEB_PACKAGES" ;;
+    *) say "dependencies.sh: no group '$1' (door, test, fuzz, bench, web)"; exit 2 ;;
   esac
 }
 
@@ -75,7 +86,9 @@ have() {
     libsqlite3-dev) pkg-config --exists sqlite3 2>/dev/null || return 1 ;;
     liblmdb-dev) [ -e /usr/include/lmdb.h ] || [ -e /usr/local/include/lmdb.h ] ;;
     libvterm-dev) pkg-config --exists vterm 2>/dev/null || return 1 ;;
-    cmake | socat | telnet | picocom | clang | websockify | chromium | tmux) command -v "$1" >/dev/null || return 1 ;;
+    cmake | socat | telnet | picocom | clang | websockify | chromium | tmux | npm) command -v "$1" >/dev/null || return 1 ;;
+    nodejs) command -v node >/dev/null || return 1 ;;
+    fonts-dejavu-core) [ -e /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || return 1 ;;
     *) return 2 ;;
   esac
 }
@@ -106,11 +119,20 @@ if command -v dpkg-query >/dev/null && command -v apt-get >/dev/null; then
   # shellcheck disable=SC2086
   installed=$(dpkg-query -W -f='${Package} ${Status}\n' $needed $wanted 2>/dev/null |
     awk '$NF == "installed" && $(NF-1) == "ok" { sub(/:.*/, "", $1); print $1 }')
+  # Node.js from elsewhere (NodeSource's nodejs brings npm, and conflicts
+  # with Debian's npm package) counts as both.
+  provided() {
+    case $1 in
+      nodejs) command -v node >/dev/null ;;
+      npm) command -v npm >/dev/null ;;
+      *) return 1 ;;
+    esac
+  }
   for p in $needed; do
-    echo "$installed" | grep -qx "$p" || missing_needed="$missing_needed $p"
+    echo "$installed" | grep -qx "$p" || provided "$p" || missing_needed="$missing_needed $p"
   done
   for p in $wanted; do
-    echo "$installed" | grep -qx "$p" || missing_wanted="$missing_wanted $p"
+    echo "$installed" | grep -qx "$p" || provided "$p" || missing_wanted="$missing_wanted $p"
   done
   missing="$missing_needed$missing_wanted"
   [ -z "$missing" ] && exit 0

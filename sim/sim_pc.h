@@ -66,6 +66,9 @@ class SimPc : public PcBackend, public SerialLine {
   void setCts(bool up) { cts_ = up; }
   void carrierAt(uint64_t atMs, bool up);     // DCD changes at a virtual time
   void stallCaller(bool stalled) { stalled_ = stalled; }  // the line takes no bytes while stalled
+  // Receive errors (LSR bits: overrun, parity, framing, break) the line
+  // reports at the UART's next look, as a serial device would.
+  void lineErrors(uint8_t lsrBits) { lineErrors_ |= lsrBits; }
   struct DtrChange {
     uint64_t atMs;
     bool up;
@@ -112,6 +115,11 @@ class SimPc : public PcBackend, public SerialLine {
   uint8_t modemLines() override;
   void setModemControl(bool dtr, bool rts) override;
   bool inputWaiting() override { return !lineIn_.empty(); }
+  uint8_t takeLineErrors() override {
+    uint8_t errors = lineErrors_;
+    lineErrors_ = 0;
+    return errors;
+  }
 
   uint64_t presents = 0;
 
@@ -143,6 +151,7 @@ class SimPc : public PcBackend, public SerialLine {
     std::string bytes;
   };
   std::deque<TimedBytes> timedBytes_;
+  uint8_t lineErrors_ = 0;
   bool dcd_ = true, cts_ = true, dsr_ = true, dtr_ = true, stalled_ = false;  // DTR as the BBS left it
   std::vector<DtrChange> dtrChanges_;
   uint64_t lineReads_ = 0, lineReadsAtIdle_ = 0;

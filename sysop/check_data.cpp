@@ -72,7 +72,7 @@ void checkAnswerFile(const FormShape& form, Findings& findings) {
   size_t slash = answersName.rfind('/');
   if (slash != std::string::npos) answersName = answersName.substr(slash + 1);
   DosFile file;
-  if (!file.open(files.answers, DosAccess::Read)) {
+  if (!file.open(files.answers, DosAccess::Read, DosShare::NodeLocked)) {
     findings.error(answersName, 0, "cannot be read; callers cannot answer " + form.fileName);
     return;
   }

@@ -1,7 +1,6 @@
 // tallykin-sysop's command line.
 #include "sysop/command_line.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "sysop/results_formats.h"
 #include "sysop/results_report.h"
 #include "pc/files.h"
+#include "pc/replace_file.h"
 
 namespace {
 
@@ -68,34 +68,16 @@ int failure(const std::string& message) {
   return 1;
 }
 
-// Writes the whole text to path through a temporary name in the same folder
-// and a rename, so a BBS showing the bulletin never reads half of it.
+// The whole text in place of path's, as the door replaces a file, so a BBS
+// showing the bulletin never reads half of it (pc/replace_file.h).
 bool writeWhole(const std::string& path, const std::string& text, std::string& error) {
-  std::string temporary = path + ".XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  mode_t mask = umask(0);  // the file gets the mode a plain create would give it
-  umask(mask);
-  bool ok = done == text.size() && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    error = path + ": " + std::strerror(errno ? errno : EIO);
-    unlink(name.data());
-  }
-  return ok;
+  size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = "." + base + "." + std::to_string(getpid()) + ".new";
+  errno = 0;
+  if (replaceFile(path.c_str(), temporary.c_str(), text, IfMissing::Create)) return true;
+  error = path + ": " + std::strerror(errno ? errno : EIO);
+  return false;
 }
 
 bool writeOut(const std::string& outputPath, const std::string& text, std::string& error) {

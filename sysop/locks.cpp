@@ -1,10 +1,8 @@
 // Listing and clearing the door's lock files.
 #include "sysop/locks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -18,7 +16,7 @@ namespace {
 struct Lock {
   std::string name;
   std::string guards;
-  struct stat info {};
+  DosFileFacts facts;
 };
 
 std::string guardedFile(const std::string& lockName) {
@@ -34,7 +32,7 @@ std::vector<Lock> findLocks() {
   std::vector<Lock> locks;
   for (const std::string& n : names) {
     Lock lock{n, guardedFile(n), {}};
-    if (lstat(n.c_str(), &lock.info) == 0 && S_ISREG(lock.info.st_mode)) locks.push_back(lock);
+    if (dosFileFacts(n.c_str(), lock.facts) && lock.facts.ordinary) locks.push_back(lock);
   }
   return locks;
 }
@@ -43,8 +41,8 @@ std::vector<Lock> findLocks() {
 // file from a finer clock than the one time() reads, and another node on a
 // shared directory has a clock of its own. Such a lock is fresh, not of a
 // negative age.
-int64_t ageOf(const struct stat& info, time_t now) {
-  return std::max<int64_t>(0, static_cast<int64_t>(now) - static_cast<int64_t>(info.st_mtime));
+int64_t ageOf(const DosFileFacts& facts, time_t now) {
+  return std::max<int64_t>(0, static_cast<int64_t>(now) - facts.modifiedSeconds);
 }
 
 }  // namespace
@@ -58,7 +56,7 @@ int runLocks(int64_t clearOlderThan, std::FILE* out) {
   int status = 0;
   time_t now = std::time(nullptr);
   for (const Lock& lock : locks) {
-    int64_t age = ageOf(lock.info, now);
+    int64_t age = ageOf(lock.facts, now);
     std::fprintf(out, "%-24s %8lld s old, guards %s", lock.name.c_str(), static_cast<long long>(age), lock.guards.c_str());
     // The maker, where the lock says (older doors wrote "X" alone); one of
     // this host that no longer runs left it behind, whatever its age.
@@ -77,12 +75,12 @@ int runLocks(int64_t clearOlderThan, std::FILE* out) {
       std::fputs(clearOlderThan < 0 ? "\n" : ": kept\n", out);
       continue;
     }
-    struct stat again {};
-    bool same = lstat(lock.name.c_str(), &again) == 0 && again.st_ino == lock.info.st_ino &&
-                again.st_dev == lock.info.st_dev && ageOf(again, std::time(nullptr)) > clearOlderThan;
+    DosFileFacts again;
+    bool same = dosFileFacts(lock.name.c_str(), again) && again.id == lock.facts.id &&
+                ageOf(again, std::time(nullptr)) > clearOlderThan;
     if (!same) {
       std::fputs(": taken afresh meanwhile, kept\n", out);
-    } else if (unlink(lock.name.c_str()) == 0) {
+    } else if (dosDelete(lock.name.c_str())) {
       std::fputs(": removed\n", out);
     } else {
       std::fprintf(out, ": not removed (%s)\n", std::strerror(errno));

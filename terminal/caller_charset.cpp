@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/idle_path.h"
 #include "terminal/serial.h"
 #include "terminal/utf8_codec.h"
 
@@ -108,7 +107,7 @@ void sendCallerChar(uint8_t byte) {
   for (int i = 0; i < n; ++i) sendChar(static_cast<uint8_t>(bytes[i]));
 }
 
-IDLE_PATH bool callerByteWaiting() { return hasDecodedAhead || receiveCount() != 0; }
+bool callerByteWaiting() { return hasDecodedAhead || receiveCount() != 0; }
 
 bool receiveCallerChar(uint8_t& out) {
   if (callerCharset == CallerCharset::Cp437) {

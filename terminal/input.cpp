@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
 #include "terminal/output.h"
@@ -33,7 +32,7 @@ int16_t extendedPending;
 int16_t remoteNulPending;
 char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -> ";
 
-IDLE_PATH int localKeyPoll(KeyWait wait) {
+int localKeyPoll(KeyWait wait) {
   extendedPending = 0;
   if (wait != KeyWait::None && callerByteWaiting()) wait = KeyWait::None;
   Regs r;
@@ -66,7 +65,7 @@ IDLE_PATH int localKeyPoll(KeyWait wait) {
 
 uint16_t pollLocalKey(KeyWait wait) { return localKeyPoll(wait) ? lastLocalKey : 0; }
 
-IDLE_PATH uint16_t pollRemoteKey() {
+uint16_t pollRemoteKey() {
   if (!callerByteWaiting()) return 0;
   keySource = 2;
   uint8_t byte;
@@ -84,7 +83,7 @@ IDLE_PATH uint16_t pollRemoteKey() {
   return ENTER;
 }
 
-IDLE_PATH uint16_t pollKey(KeyWait wait) {
+uint16_t pollKey(KeyWait wait) {
   if (hooks.turnCheck) hooks.turnCheck();
   if (minuteFlag && hooks.statusRedraw) hooks.statusRedraw();
   keySource = 0;
@@ -95,9 +94,9 @@ IDLE_PATH uint16_t pollKey(KeyWait wait) {
   return pollRemoteKey();
 }
 
-IDLE_PATH int keyIs(uint16_t key, KeyWait wait) { return pollKey(wait) == key ? 1 : 0; }
+int keyIs(uint16_t key, KeyWait wait) { return pollKey(wait) == key ? 1 : 0; }
 
-IDLE_PATH uint16_t waitAnyKey() {
+uint16_t waitAnyKey() {
   for (;;) {
     if (sessionEnded) return 1;
     uint16_t key = pollKey(KeyWait::Long);
@@ -105,7 +104,7 @@ IDLE_PATH uint16_t waitAnyKey() {
   }
 }
 
-IDLE_PATH void waitEnter() {
+void waitEnter() {
   printText(ENTER_PROMPT);
   while (!keyIs(ENTER, KeyWait::Long) && !sessionEnded) {
   }
@@ -118,7 +117,7 @@ IDLE_PATH void waitEnter() {
   }
 }
 
-IDLE_PATH void readLine(char* buffer, int16_t max) {
+void readLine(char* buffer, int16_t max) {
   if (max < 0) max = 0;
   std::memset(buffer, 0, static_cast<size_t>(max) + 1);
   int16_t count = 0;

@@ -1,7 +1,7 @@
 // The output layer: every character the door shows passes here and goes to
 // the sysop's local screen, to the remote caller, or to both.
 //
-// Routing (session flags of caller_info.h):
+// Routing (session flags of session_flags.h):
 //   printText   local by direct writes when displayOn; remote unless remoteOff
 //   printAnsi   local through the ANSI console driver when displayOn; remote unless remoteOff
 //   printLocal  local by direct writes when displayOn; never remote

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
 #include "terminal/console.h"
@@ -201,9 +200,9 @@ void openPort(int16_t comPort) {
   serialPort.hooksInstalled = 1;
 }
 
-IDLE_PATH ModemStatus modemStatus() { return readModemStatus(); }
+ModemStatus modemStatus() { return readModemStatus(); }
 
-IDLE_PATH int carrierPresent() {
+int carrierPresent() {
   if (serialPort.useFossil) return (fossilCall(0x03) & MSR_DCD) ? 1 : 0;
   return (uartIn(UART_MSR) & MSR_DCD) ? 1 : 0;
 }

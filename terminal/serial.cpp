@@ -1,7 +1,6 @@
 // Serial queues and the UART's interrupt handler.
 #include "terminal/serial.h"
 
-#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/fossil.h"
 #include "terminal/input.h"
@@ -308,7 +307,7 @@ void sendString(const char* text) {
   sendStringQueued(text);
 }
 
-IDLE_PATH int receiveCount() {
+int receiveCount() {
   if (remoteIdle()) return 0;
   if (serialPort.useFossil) return static_cast<uint16_t>(fossilCall(0x0C) + 1);
   return receiveQueue.count;

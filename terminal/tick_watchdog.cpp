@@ -1,7 +1,6 @@
 // Tick watchdog.
 #include "terminal/tick_watchdog.h"
 
-#include "pc/idle_path.h"
 #include "terminal/session_flags.h"
 #include "terminal/interrupt_guard.h"
 #include "pc/pc.h"
@@ -23,7 +22,7 @@ InterruptHandler previousTimer = nullptr;
 // SIGTERM): the line is lost now, not after ten samples, and the modem
 // sequence of a hang-up is skipped, since the host may kill the door within a
 // quarter of a second.
-IDLE_PATH void takeHostHangUp() {
+void takeHostHangUp() {
   if (callerTerminal.localMode || !serialPort.portActive || remoteOff) return;
   if (!pcBackend().lineHangUpSignalled()) return;
   hangUpOnCarrierLoss = 0;
@@ -32,7 +31,7 @@ IDLE_PATH void takeHostHangUp() {
   sessionEnded = 1;
 }
 
-IDLE_PATH void sampleCarrier() {
+void sampleCarrier() {
   if (callerTerminal.localMode || !serialPort.portActive) return;
   if (--tickWatchdog.carrierCountdown != 0) return;
   tickWatchdog.carrierCountdown = CARRIER_RELOAD;
@@ -79,7 +78,7 @@ void resetInactivity() {
   tickWatchdog.idleMinutes = 0;
 }
 
-IDLE_PATH void tickHandler(Regs& regs) {
+void tickHandler(Regs& regs) {
   disableInterrupts();
   if (!tickWatchdog.watchdogBusy) {
     tickWatchdog.watchdogBusy = 1;

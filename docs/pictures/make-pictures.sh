@@ -6,11 +6,15 @@
 #                         tmux (through iconv, as a BBS terminal would decode
 #                         CP437), captured with its colours, and drawn to PNG
 #                         by Chromium from the capture
+#   web-page.png          the web page in headless Chromium with the door's
+#                         title on it, served by websockify in front of the
+#                         door's service, as the README sets them up
 # The demo directory has no answers, so the script gives its forms answers of
 # made-up callers (a fixed seed: the same pictures every time) in a copy.
 #
 # Usage: docs/pictures/make-pictures.sh [build dir]   (default build/release)
-# Installs what it needs (Debian: chromium, tmux, aha, fonts) when run as root.
+# Installs what it needs (Debian: chromium, tmux, aha, fonts, socat,
+# websockify) when run as root.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
@@ -18,7 +22,7 @@ build=${1:-build/release}
 out=$repo/docs/pictures
 
 need=()
-for pkg in chromium tmux aha fonts-dejavu-core; do
+for pkg in chromium tmux aha fonts-dejavu-core socat websockify; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -28,8 +32,14 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 [ -x "$build/tallykin-sysop" ] || make all
 
+[ -f "$build/web/xterm.js" ] || { echo "no web page in $build/web (the build needs npm)" >&2; exit 1; }
+
 work=$(mktemp -d)
-trap 'tmux kill-session -t tallykin-pictures 2>/dev/null || true; rm -rf "$work"' EXIT
+service=
+bridge=
+trap 'tmux kill-session -t tallykin-pictures 2>/dev/null || true
+      for pid in $bridge $service; do kill "$pid" 2>/dev/null || true; done
+      rm -rf "$work"' EXIT
 cp -R demo/. "$work/"
 rm -f "$work/run-demo.sh"
 
@@ -94,4 +104,29 @@ aha --black --title "bulletin" < "$work/capture.txt" \
   | sed 's|</head>|<style>body{margin:8px}pre{font-family:"DejaVu Sans Mono",monospace;font-size:15px;line-height:1.2}</style></head>|' \
   > "$work/capture.html"
 shoot "$work/capture.html" 740 $((rows * 18 + 24)) "$out/results-bulletin.png"
-echo "wrote $out/results-page.png and $out/results-bulletin.png"
+
+# The web page: the door's service and the bridge on loopback ports, and a
+# visitor who has given a name and sees the title.
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+door=$(cd "$build" && pwd)/tallykin
+web=$(cd "$build/web" && pwd)
+service_port=$(free_port)
+bridge_port=$(free_port)
+mkdir "$work/web-door"
+cp -R demo/. "$work/web-door/"
+TMPDIR=$work TALLYKIN_CHARSET=UTF8 socat TCP-LISTEN:"$service_port",bind=127.0.0.1,reuseaddr,fork \
+  EXEC:"$repo/scripts/tallykin-telnet $work/web-door $door" 2>/dev/null &
+service=$!
+websockify --web "$web" 127.0.0.1:"$bridge_port" 127.0.0.1:"$service_port" >/dev/null 2>&1 &
+bridge=$!
+sleep 1
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+{
+  echo "open http://127.0.0.1:$bridge_port/"
+  echo "waitrows 1 10000 name"
+  echo "keys 1 $(hex $'Web Visitor\r')"
+  echo "waitrows 1 10000 Press (Enter) to continue:"
+  echo "shot 1 $out/web-page.png"
+  echo "quit"
+} | node tests/browser/page_driver.mjs 820 540 | grep -v '^ok' && { echo "the web page's picture failed" >&2; exit 1; }
+echo "wrote $out/results-page.png, $out/results-bulletin.png and $out/web-page.png"

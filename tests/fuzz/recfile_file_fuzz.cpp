@@ -7,24 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "recfile/db.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-std::string scratchPath() {
-  static const std::string path = [] {
-    std::random_device rd;
-    return (std::filesystem::temp_directory_path() /
-            ("recfile-fuzz-" + std::to_string(rd()) + ".dat"))
-        .string();
-  }();
-  return path;
-}
 
 void check() {
   if (dbError < 0 || dbError > DB_INVALID_ERROR_NUMBER) std::abort();
@@ -48,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbMergePath(text, text + (size % 7));
     check();
   }
-  const std::string path = scratchPath();
+  enterScratchFolder();  // the file and its journal stay there, removed at exit
+  const std::string path = "fuzz.dat";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (size) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,6 +1,4 @@
-// The host's clocks against the kernel's, read just before and just after:
-// through the first second (the kernel's clock read at every call), the
-// first rate measured, and the first anchor it runs on, and past the next.
+// The host's clocks against the kernel's, read just before and just after.
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -25,17 +23,14 @@ int localSecondsOfDay() {
 }
 
 TEST(SystemClock, agreesWithTheKernelsClocksAndNeverGoesBack) {
-  // The counter's rate is measured over spans of a quarter of a second or
-  // more, and each anchor serves a second: 2.5 s of samples cross both.
   constexpr int SAMPLES = 125;
-  constexpr uint64_t SLACK_MS = 2;  // the anchors' rounding, and the rate's error over a second
   uint64_t last = 0;
   for (int i = 0; i < SAMPLES; ++i) {
     uint64_t before = kernelMs();
     uint64_t ours = systemMonotonicMs();
     uint64_t after = kernelMs();
-    EXPECT_GE(ours + SLACK_MS, before) << "sample " << i;
-    EXPECT_LE(ours, after + SLACK_MS) << "sample " << i;
+    EXPECT_GE(ours, before) << "sample " << i;
+    EXPECT_LE(ours, after) << "sample " << i;
     EXPECT_GE(ours, last) << "sample " << i;
     last = ours;
 
@@ -49,8 +44,6 @@ TEST(SystemClock, agreesWithTheKernelsClocksAndNeverGoesBack) {
       EXPECT_GE(secondsOfDay(time) + 1, localBefore) << "sample " << i;
       EXPECT_LE(secondsOfDay(time), localAfter + 1) << "sample " << i;
     }
-    timespec pause{0, 20 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
   }
 }
 

@@ -1,9 +1,10 @@
 # Installs the build into a scratch DESTDIR under a chosen prefix, as
 # `make install PREFIX=... DESTDIR=...` does, and checks what lands where:
 # the programs (which run and all give the one version), the manual pages
-# with that version filled in, the documents, the systemd units and the demo
-# directory without its launcher; then `make uninstall`'s script takes it all
-# away again.
+# with that version filled in, the documents, the systemd units (the web
+# visitors' with the installed paths in them), the demo directory without
+# its launcher and the web page when it was built; then `make uninstall`'s
+# script takes it all away again.
 #   -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DVERSION=<version> -DSCRATCH=<empty folder>
 set(prefix /opt/tallykin-test)
 file(REMOVE_RECURSE ${SCRATCH})
@@ -22,6 +23,24 @@ foreach(file bin/tallykin bin/tallykin-sysop bin/tallykin-telnet
     message(FATAL_ERROR "missing after install: ${file}")
   endif()
 endforeach()
+set(web_files)
+if(EXISTS ${BUILD_DIR}/web/xterm.js)
+  set(web_files index.html xterm.js xterm.css LICENSE.xterm.txt DejaVuSansMono.ttf LICENSE.DejaVu.txt)
+endif()
+foreach(file ${web_files})
+  if(NOT EXISTS ${root}/share/tallykin/web/${file})
+    message(FATAL_ERROR "missing after install: share/tallykin/web/${file}")
+  endif()
+endforeach()
+foreach(unit tallykin-web.socket tallykin-web@.service tallykin-websockify.service)
+  if(NOT EXISTS ${root}/share/tallykin/systemd/${unit})
+    message(FATAL_ERROR "missing after install: share/tallykin/systemd/${unit}")
+  endif()
+endforeach()
+file(READ ${root}/share/tallykin/systemd/tallykin-websockify.service unit)
+if(NOT unit MATCHES "--web ${prefix}/share/tallykin/web ")
+  message(FATAL_ERROR "the bridge's unit does not serve the installed page: ${unit}")
+endif()
 if(EXISTS ${root}/share/tallykin/demo/run-demo.sh)
   message(FATAL_ERROR "the demo launcher was installed")
 endif()

@@ -17,6 +17,7 @@
 #include "pc/files.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
+#include "pc/uart_registers.h"
 #include "pc/video.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
@@ -201,6 +202,29 @@ TEST_F(Platform, aDriverPollingLsrOrMsrSeesTheTransmitterFinishOnAHostClock) {
   }
 }
 
+// A receive error the line reports shows in LSR until LSR is read, and its
+// cause comes before received data in IIR.
+TEST_F(Platform, lineErrorsShowInLsrOnceAndComeFirstInIir) {
+  for (uint8_t error : {LSR_OE, LSR_PE, LSR_FE, LSR_BI}) {
+    SCOPED_TRACE(static_cast<int>(error));
+    fitUart(0x3F8, 4, 1);
+    outb(0x3F8 + UART_IER, IER_ALL);
+    pc->lineErrors(error);
+    pc->callerTypes("x");
+    delayMs(10);
+    EXPECT_EQ(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RLS);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & (LSR_ERRORS | LSR_DR), error | LSR_DR);
+    EXPECT_EQ(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RDA);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & LSR_ERRORS, 0);
+    EXPECT_EQ(inb(0x3F8 + UART_RBR), 'x');
+    outb(0x3F8 + UART_IER, IER_ERBFI | IER_EDSSI);  // without ELSI an error raises nothing
+    pc->lineErrors(error);
+    delayMs(10);
+    EXPECT_NE(inb(0x3F8 + UART_IIR) & IIR_ID, IIR_RLS);
+    EXPECT_EQ(inb(0x3F8 + UART_LSR) & LSR_ERRORS, error);
+  }
+}
+
 // Function 06h on rectangles of the whole width (the window) and of part of
 // it: inside, each row takes the one `lines` below it and the freed rows are
 // blank in the fill attribute; outside, nothing moves.
@@ -299,6 +323,41 @@ TEST_F(Platform, denyAllIsSeenByAnotherProcessAsARecordLock) {
   a.close();
   DosFile b;
   EXPECT_TRUE(b.open("SHARED.SYS", DosAccess::ReadWrite, DosShare::DenyAll));  // released with the file
+}
+
+// A node-locked file on a shared folder holds a whole-file lock of the fcntl
+// family while open (the request that makes a network client revalidate),
+// and its close forces what was written to the server, while a read-only
+// open forces nothing. On a local disk it is plain "deny none".
+TEST_F(Platform, nodeLockedFilesHandOverOnASharedFolderOnly) {
+  DosFile made;
+  ASSERT_TRUE(made.create("DATA.LCK", DosNames::AnyCase, DosShare::NodeLocked));
+  ASSERT_TRUE(made.close());
+  EXPECT_EQ(sharedFolderSeam.revalidated + sharedFolderSeam.forced, 0u) << "a local folder needs no hand-over";
+  DosFile local, other;
+  ASSERT_TRUE(local.open("DATA.LCK", DosAccess::ReadWrite, DosShare::NodeLocked));
+  EXPECT_TRUE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll));
+  other.close();
+  local.close();
+
+  sharedFolderSeam.everyFolderShared = true;
+  EXPECT_TRUE(dosIsSharedFolder("DATA.LCK"));
+  DosFile writer;
+  ASSERT_TRUE(writer.open("data.lck", DosAccess::ReadWrite, DosShare::NodeLocked));
+  EXPECT_FALSE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll)) << "no lock held";
+  ASSERT_EQ(writer.writeAt(0, "record", 6), 6);
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(sharedFolderSeam.forced, 1u);
+  EXPECT_TRUE(other.open("DATA.LCK", DosAccess::ReadWrite, DosShare::DenyAll)) << "the lock outlived the file";
+  other.close();
+
+  DosFile reader;
+  ASSERT_TRUE(reader.open("DATA.LCK", DosAccess::Read, DosShare::NodeLocked));
+  char back[6];
+  EXPECT_EQ(reader.readAt(0, back, 6), 6);
+  ASSERT_TRUE(reader.close());
+  EXPECT_EQ(sharedFolderSeam.forced, 1u) << "a read forced data";
+  EXPECT_EQ(sharedFolderSeam.revalidated, 2u);
 }
 
 TEST_F(Platform, textStreamsDropCrAndEndAtCtrlZ) {

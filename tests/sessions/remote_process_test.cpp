@@ -87,40 +87,40 @@ TEST_F(RemoteProcess, callerOnAnInheritedSocketAnswersAFormAndLeaves) {
   expectAnsweredAndCredited(caller);
 }
 
-TEST_F(RemoteProcess, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) {
-  for (bool socket : {false, true}) {
-    SCOPED_TRACE(socket ? "socket" : "pty");
-    for (const char* f : {"quick.LCK", "screen.txt"}) dosDelete(f);
-    PtyChild again;
-    std::string line;
-    int mine = -1, theirs = -1;
-    if (socket) {
-      int pair[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-      mine = pair[0];
-      theirs = pair[1];
-      fcntl(mine, F_SETFD, FD_CLOEXEC);
-      line = "fd:" + std::to_string(theirs);
-    } else {
-      mine = openPtyPair(line);
-      ASSERT_GE(mine, 0);
-    }
-    CallerEnd caller(mine);
-    caller.console = &again;
-    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
-                            {"TALLYKIN_COM1=" + line, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
-    if (theirs >= 0) close(theirs);
-    ASSERT_NO_FATAL_FAILURE(toTheQuickQuestion(caller));
-    uint64_t closedAt = nowMs();
-    caller.hangUp();
-    EXPECT_EQ(again.waitExit(15000), 0);
-    EXPECT_LT(nowMs() - closedAt, 15000u);
-    EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos);
-    EXPECT_EQ(readFile("quick.LCK").size(), 0u);
-    EXPECT_FALSE(fileExists("quick.SEM"));
-    EXPECT_FALSE(fileExists("tallykin.lck"));
+// What the session on the virtual clock cannot show: the real process ends
+// when its host line goes (a pty closed, a socket shut) and leaves no lock.
+// The timings of the end are that test's; each line kind runs on its own.
+class RemoteProcessHangUp : public RemoteProcess, public testing::WithParamInterface<bool> {};
+
+TEST_P(RemoteProcessHangUp, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLockLeft) {
+  bool socket = GetParam();
+  std::string line;
+  int mine = -1, theirs = -1;
+  if (socket) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    mine = pair[0];
+    theirs = pair[1];
+    fcntl(mine, F_SETFD, FD_CLOEXEC);
+    line = "fd:" + std::to_string(theirs);
+  } else {
+    mine = openPtyPair(line);
+    ASSERT_GE(mine, 0);
   }
+  CallerEnd caller(mine);
+  caller.console = &door;
+  start(line);
+  if (theirs >= 0) close(theirs);
+  ASSERT_NO_FATAL_FAILURE(toTheQuickQuestion(caller));
+  caller.hangUp();
+  EXPECT_EQ(door.waitExit(30000), 0);
+  EXPECT_EQ(readFile("quick.LCK").size(), 0u);
+  EXPECT_FALSE(fileExists("quick.SEM"));
+  EXPECT_FALSE(fileExists("tallykin.lck"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Line, RemoteProcessHangUp, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "socket" : "pty"; });
 
 // A line that cannot be opened: the caller never reached the door, and the
 // exit status says so (10), with the line named on standard error.

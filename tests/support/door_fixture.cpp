@@ -53,6 +53,7 @@ void resetDoorGlobals() {
   formLine[0] = '\0';
   resetRecfileResults();
   fileFaults = FileFaults{};
+  sharedFolderSeam = SharedFolderSeam{};
   chooseLine(nullptr);
 }
 

@@ -4,6 +4,7 @@
 // command line's errors.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,10 +200,26 @@ TEST_F(Results, waitsForAFormLockHeldByAnotherProcessThenReads) {
   EXPECT_FALSE(fileExists("FORM1.SEM"));
 }
 
+// The output replaces a bulletin as the door replaces a file: through a
+// link (which stays a link) and with the old file's mode.
+TEST_F(Results, anOutputFileIsReplacedThroughItsLinkAndKeepsItsMode) {
+  writeFile("real.txt", "old bulletin");
+  chmod("real.txt", 0600);
+  ASSERT_EQ(symlink("real.txt", "bulletin"), 0);
+  RunResult r = runHere({"results", "FORM1", "--format", "csv", "-o", "bulletin"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat link {}, real {};
+  ASSERT_EQ(lstat("bulletin", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  ASSERT_EQ(stat("real.txt", &real), 0);
+  EXPECT_EQ(real.st_mode & 0777, 0600u);
+  EXPECT_NE(readFile("real.txt").find("FORM1.QQQ,1,Soup today?"), std::string::npos);
+}
+
 TEST_F(Results, aLockThatStaysIsAFailureAndWritesNothing) {
   writeFile("FORM1.SEM", "X");
   writeFile("out", "old bulletin");
-  RunResult r = run({"results", "FORM1", "-o", "out"});
+  RunResult r = runHere({"results", "FORM1", "-o", "out"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("FORM1.SEM"), std::string::npos);
   EXPECT_EQ(readFile("out"), "old bulletin");

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "poll/answer_files.h"
+#include "sysop/command_line.h"
 #include "tests/support/answer_record_bytes.h"
 
 pid_t SysopFixture::start(const std::vector<std::string>& args, const char* locale) {
@@ -48,6 +49,38 @@ RunResult SysopFixture::finish(pid_t pid) {
 
 RunResult SysopFixture::run(const std::vector<std::string>& args, const char* locale) {
   return finish(start(args, locale));
+}
+
+RunResult SysopFixture::runHere(const std::vector<std::string>& args) {
+  ++runs_;
+  std::string base = scratch + "/.run" + std::to_string(runs_);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int savedOut = dup(1), savedErr = dup(2);
+  int o = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int e = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dup2(o, 1);
+  dup2(e, 2);
+  close(o);
+  close(e);
+  std::vector<std::string> words = {"tallykin-sysop"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  RunResult r;
+  r.status = sysopMain(static_cast<int>(words.size()), argv.data());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  r.out = readFile(base + ".out");
+  r.err = readFile(base + ".err");
+  unlink((base + ".out").c_str());
+  unlink((base + ".err").c_str());
+  return r;
 }
 
 std::string SysopFixture::record(const char* name, DayStamp date, std::initializer_list<int16_t> answers) {

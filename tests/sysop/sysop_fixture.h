@@ -25,6 +25,10 @@ class SysopFixture : public DoorFixture {
   // Starts it and returns at once; finish() waits for it.
   pid_t start(const std::vector<std::string>& args, const char* locale = "C.UTF-8");
   RunResult finish(pid_t pid);
+  // The same program in this process, on the fixture's simulated PC: its
+  // waits (a lock held by another node) pass in virtual time. Standard
+  // output and error go to files in the scratch folder meanwhile.
+  RunResult runHere(const std::vector<std::string>& args);
 
   // One 70-byte answer record.
   static std::string record(const char* name, DayStamp date, std::initializer_list<int16_t> answers);

@@ -57,6 +57,21 @@ TEST_F(Serial, bytesTravelBothWaysOnEitherUart) {
   }
 }
 
+// A serial device's receive errors come to the handler as the line-status
+// interrupt, which reads them away (the door ignores them); the bytes around
+// them still arrive, and nothing stays pending.
+TEST_F(Serial, lineErrorsAreReadAwayAndTheBytesStillArrive) {
+  for (uint8_t error : {LSR_OE, LSR_PE, LSR_FE, LSR_BI}) {
+    SCOPED_TRACE(static_cast<int>(error));
+    pc->lineErrors(error);
+    pc->callerTypes("ok");
+    delayMs(10);
+    EXPECT_EQ(drainReceived(), "ok");
+    EXPECT_EQ(inb(serialPort.baseAddress, UART_LSR) & LSR_ERRORS, 0);
+    EXPECT_TRUE(inb(serialPort.baseAddress, UART_IIR) & IIR_NO_INT);
+  }
+}
+
 TEST_F(Serial, ninetySixthByteSendsXoffAndReadingToSixtyFourSendsXonAheadOfQueuedOutput) {
   pc->callerTypes(std::string(120, 'a'));
   delayMs(100);

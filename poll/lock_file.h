@@ -22,8 +22,10 @@
 // by the next node that meets it, and by `tallykin-sysop locks`; any other
 // lock stays until it is released or the sysop removes it.
 //
-// Patience: a refused node retries in short steps that start at a few
-// milliseconds and grow, each drawn at random around its length, so that
+// Patience: a refused node retries in short steps that start at about a
+// millisecond and grow to 8 (bench/lock_burst_bench: longer steps leave the
+// lock free while its waiters sleep), each drawn at random around its
+// length, so that
 // nodes arriving together do not retry in step, and is served as soon as the
 // lock is free; it gives up after `tries` x `waitMs` milliseconds in all
 // (about one second with the program's constants). After the host has said

@@ -4,7 +4,8 @@
 #   make demo      the door alone, then runs it on a copy of demo/ in local mode
 #   make test      every test, plain and sanitized side by side under CTest,
 #                  then every test program once more in a random order
-#   make release   the programs optimized by a profile of a session (build/pgo)
+#   make release   the programs optimized by a profile of a session and linked
+#                  across files (build/pgo)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build/release
 TESTS := build/test
@@ -19,15 +20,19 @@ PROGRAMS := tallykin tallykin-sysop
 WEB := tallykin_web
 
 # The folders' settings; each folder is configured once, when it is made.
-RELEASE_SETTINGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_LTO=ON -DTALLYKIN_LTO_JOBS=$(JOBS) \
-  -DTALLYKIN_TESTS=OFF -DTALLYKIN_BENCH=OFF
+# The plain optimized build links no program across files: that link alone
+# takes longer than the rest of a rebuild after an edit. The profiled build
+# does, as it is built for speed, not for change.
+RELEASE_SETTINGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_TESTS=OFF -DTALLYKIN_BENCH=OFF
+PGO_SETTINGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_LTO=ON -DTALLYKIN_LTO_JOBS=$(JOBS) \
+  -DTALLYKIN_TESTS=OFF -DTALLYKIN_BENCH=ON
 TEST_SETTINGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_BENCH=OFF
 ASAN_SETTINGS := -DCMAKE_BUILD_TYPE=Debug -DTALLYKIN_SANITIZE=ON -DTALLYKIN_BENCH=OFF
 FUZZ_SETTINGS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYKIN_FUZZ=ON -DTALLYKIN_BENCH=OFF
 # configure <folder> <settings>
 configure = [ -f $(1)/CMakeCache.txt ] || cmake -S . -B $(1) $(2)
 
-.PHONY: all demo test bench bench-build fuzz release install install-release uninstall clean
+.PHONY: all demo test shared-folder-test bench bench-build fuzz release install install-release uninstall clean
 
 all:
 	@$(DEPENDENCIES) door --optional web
@@ -50,6 +55,16 @@ test:
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	sh tests/shuffled_pass.sh $(TESTS)/tests
 
+# Several machines on this one: nodes and the shared-folder probe through two
+# FUSE mounts of one GlusterFS volume, with its default options and with the
+# ones the README requires (root, /dev/fuse; exit 77 from the script, said
+# why, when the set-up cannot be built here).
+shared-folder-test:
+	@$(DEPENDENCIES) door test shared
+	@$(call configure,$(TESTS),$(TEST_SETTINGS))
+	cmake --build $(TESTS) -j $(JOBS) --target node_worker node_check tallykin-sysop
+	@sh scripts/shared-folder-test.sh $(TESTS); rc=$$?; [ $$rc = 0 ] || [ $$rc = 77 ]
+
 # Every fuzz target built with clang and run FUZZ_SECONDS seconds (make fuzz
 # FUZZ_SECONDS=900 for a longer run).
 fuzz:
@@ -63,18 +78,19 @@ fuzz:
 bench-build:
 	@$(DEPENDENCIES) door --optional bench
 	@$(call configure,$(BUILD),$(RELEASE_SETTINGS))
-	cmake -S . -B $(BUILD) -DTALLYKIN_BENCH=ON >/dev/null
+	cmake -S . -B $(BUILD) -DTALLYKIN_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 bench: bench-build
 	sh bench/run-all.sh $(BUILD)
 
 # The profiled build: an instrumented door runs bench/profile_workload, and
-# the programs are built again from what it counted. Every `make release`
-# takes the counts afresh.
+# the programs are built again from what it counted, linked across files.
+# Every `make release` starts from an empty folder and takes the counts afresh.
 release:
 	@$(DEPENDENCIES) door --optional web
-	sh bench/train-profile.sh $(PGO) $(JOBS) $(RELEASE_SETTINGS) -DTALLYKIN_BENCH=ON
+	rm -rf $(PGO)
+	sh bench/train-profile.sh $(PGO) $(JOBS) $(PGO_SETTINGS)
 	cmake --build $(PGO) -j $(JOBS) --target $(PROGRAMS) $(WEB)
 
 # PREFIX is where the programs will live; DESTDIR, when set, is prepended to

@@ -532,20 +532,18 @@ int main(int argc, char** argv) {
   }
   folder /= "recfile-bench-" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
+  std::string against;
 #if TALLYKIN_HAVE_SQLITE
-  const char* sqliteVersion = sqlite3_libversion();
+  against += std::string(" SQLite ") + sqlite3_libversion() + " (streaming cursor for the walk)";
 #else
-  const char* sqliteVersion = "(not built)";
   std::printf("SQLite comparison skipped: built without its development package (libsqlite3-dev)\n");
 #endif
 #if TALLYKIN_HAVE_LMDB
-  const char* lmdbVersion = mdb_version(nullptr, nullptr, nullptr);
+  against += std::string(against.empty() ? " " : " and ") + mdb_version(nullptr, nullptr, nullptr);
 #else
-  const char* lmdbVersion = "LMDB (not built)";
   std::printf("LMDB comparison skipped: built without its development package (liblmdb-dev)\n");
 #endif
-  std::printf("recfile vs SQLite %s (streaming cursor for the walk) and %s; ratio = recfile ops/s / theirs\n",
-              sqliteVersion, lmdbVersion);
+  if (!against.empty()) std::printf("recfile vs%s; ratio = recfile ops/s / theirs\n", against.c_str());
   std::vector<uint64_t> calls;
   if (count) {
     calls = countSystemCalls([&] { runAll(folder); });

@@ -54,8 +54,9 @@ void hangUp() {
 void doorExit() {
   if (callerInfo.dropKind == DropFileKind::PcboardSys && !callerInfo.textDropFile) writeBackPcboardCopy();
 
-  // A modem holding CTS down would keep the queued output for ever.
-  if (serialPort.ctsDown) discardTransmitQueue();
+  // A modem holding CTS down, or a caller who stopped reading, would keep the
+  // queued output for ever.
+  if (serialPort.ctsDown || serialPort.txStalled) discardTransmitQueue();
   bool bothSides = !remoteOff;
   if (bothSides) {
     newLine();

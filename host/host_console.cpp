@@ -383,11 +383,17 @@ bool decodeKey(uint16_t& key, bool readable, bool& drained) {
   return got;
 }
 
-bool runOnHostTerminal(const char* program) {
+bool runOnHostTerminal(const char* program, const VideoGrid& grid, void (*whileRunning)()) {
   if (cursesActive) {
+    drawGrid(grid);  // the sysop sees what the door last wrote, the notice with it
     if (writer.usable()) writer.release();
     def_prog_mode();
-    endwin();  // the sysop's own terminal modes, the cursor below the screen
+    endwin();  // the sysop's own terminal modes, the cursor below the screen ...
+    // ... and back where the door's cursor is, on the line after its notice.
+    if (writer.usable()) {
+      writer.cursor(grid.cursorRow < LINES ? grid.cursorRow : LINES - 1, grid.cursorColumn);
+      writer.release();
+    }
   }
   // Ctrl-C and Ctrl-\ belong to the program while it runs, not to the door.
   struct sigaction ignore, oldInt, oldQuit;
@@ -405,8 +411,11 @@ bool runOnHostTerminal(const char* program) {
   }
   if (child > 0) {
     started = true;
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      int status;
+      pid_t ended = waitpid(child, &status, whileRunning ? WNOHANG : 0);
+      if (ended == child || (ended < 0 && errno != EINTR)) break;
+      if (ended == 0) whileRunning();
     }
   }
   sigaction(SIGINT, &oldInt, nullptr);

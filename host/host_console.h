@@ -28,10 +28,14 @@ bool decodeKey(uint16_t& key, bool readable, bool& drained);
 void takeHostResize();
 // A partial escape sequence is held, waiting for its rest or the short wait.
 bool hostKeyPartial();
-// Hands the terminal to `program` (no arguments) until it ends: curses
-// leaves, the sysop's terminal modes come back, Ctrl-C goes to the program;
+// Hands the terminal to `program` (no arguments) until it ends: the local
+// screen is drawn as it stands, curses leaves with the cursor where the
+// door's is (so the program's output follows the door's last line, as on
+// DOS), the sysop's terminal modes come back, Ctrl-C goes to the program;
 // afterwards curses takes the terminal again and redraws the whole screen.
-// False when it could not be started.
-bool runOnHostTerminal(const char* program);
+// `whileRunning` (may be null) is called over and over while the program
+// runs, each call waiting a little (a tick at most). False when the program
+// could not be started.
+bool runOnHostTerminal(const char* program, const VideoGrid& grid, void (*whileRunning)());
 // TALLYKIN_SCREEN_DUMP=<file>: the grid as UTF-8 text, for headless runs.
 void dumpScreen();

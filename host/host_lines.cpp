@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <linux/serial.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -129,7 +131,7 @@ class DescriptorLine : public SerialLine {
     if (!readable_ && ++callsSinceClock_ < CALLS_PER_CLOCK_LOOK) return 0;
     callsSinceClock_ = 0;
     uint64_t now = coarseMs();
-    if (!batch_.empty() && now - batchSince_ >= FLUSH_AFTER_MS) flush();
+    if (!batch_.empty() && !blocked_ && now - batchSince_ >= FLUSH_AFTER_MS) flush();
     if (!readable_ && now - lastLook_ < LOOK_EVERY_MS) return 0;
     lastLook_ = now;
     if (batch_.size() >= BATCH_CEILING) {
@@ -152,17 +154,29 @@ class DescriptorLine : public SerialLine {
 
   int transmitRoom() override {
     if (gone_ || released_) return 1 << 16;  // a dead line swallows everything
-    if (batch_.size() >= BATCH_SIZE) {
-      flush();
-      if (batch_.size() >= BATCH_SIZE && !gone_) {
-        // The peer is not reading: wait a moment for room rather than spin.
-        pollfd p{out_, POLLOUT, 0};
-        poll(&p, 1, 1);
-        flush();
-      }
-    }
+    // A descriptor that refused the last write is asked again only once it
+    // has said it can take more (awaitRoom, the idle wait), not at every
+    // service of the UART.
+    if (batch_.size() >= BATCH_SIZE && !blocked_) flush();
     if (gone_) return 1 << 16;
     return static_cast<int>(BATCH_SIZE - batch_.size());
+  }
+
+  // The peer takes bytes slowly or not at all: sleep until the descriptor
+  // can take more, the sysop presses a key or `untilMs` comes (a signal, a
+  // hang-up among them, cuts the sleep short too), so that the watchdog,
+  // the time limit, the sysop's keys and a hang-up keep working. A slow
+  // caller then costs a wake-up per chunk the kernel takes, not a retry
+  // every millisecond.
+  bool outputHeld() override { return !batch_.empty() && !gone_ && !released_; }
+
+  bool awaitRoom(uint64_t untilMs, int alsoFd) override {
+    if (gone_ || released_ || batch_.size() < BATCH_SIZE) return false;
+    uint64_t now = coarseMs();
+    pollfd p[2] = {{out_, POLLOUT, 0}, {alsoFd, POLLIN, 0}};
+    int ready = poll(p, alsoFd >= 0 ? 2 : 1, untilMs > now ? static_cast<int>(untilMs - now) : 0);
+    if ((ready > 0 && p[0].revents) || !blocked_) flush();
+    return ready > 0 && alsoFd >= 0 && p[1].revents;
   }
 
   void transmit(const uint8_t* bytes, int count) override {
@@ -175,11 +189,15 @@ class DescriptorLine : public SerialLine {
     while (!batch_.empty() && !gone_) {
       ssize_t n = write(out_, batch_.data(), batch_.size());
       if (n > 0) {
+        blocked_ = false;
         batch_.erase(0, static_cast<size_t>(n));
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        blocked_ = true;
+        return;
+      }
       peerGone();
     }
   }
@@ -244,6 +262,7 @@ class DescriptorLine : public SerialLine {
   bool released_ = false;
   bool descriptorRestored_ = false;
   bool readable_ = true;  // look at once
+  bool blocked_ = false;  // the last write would have blocked
   int inFlags_ = -1, outFlags_ = -1;
   int crashSlot_ = -1, crashOutSlot_ = -1;  // keepForCrash
   termios savedTermios_{};
@@ -327,6 +346,17 @@ class SerialDeviceLine : public DescriptorLine {
 class ConnectionLine : public DescriptorLine {
  public:
   ConnectionLine(int in, int out, bool own) : DescriptorLine(in, out, own) {
+    // A TCP connection sends each write at once: the door writes a screen
+    // in a few batches and then waits for a key, and Nagle's algorithm would
+    // hold the last small one back until the caller's acknowledgement came
+    // (tens of milliseconds a screen, after a delayed ack). The setting is
+    // put back when the door gives the connection back.
+    noDelayFd_ = out;
+    socklen_t size = sizeof savedNoDelay_;
+    if (getsockopt(out, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, &size) == 0) {
+      int on = 1;
+      noDelaySet_ = setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+    }
     keepModemLines(LINE_CTS | LINE_DSR | LINE_DCD);
     for (auto& cell : keptLineCells)
       if (!cell) {
@@ -347,6 +377,11 @@ class ConnectionLine : public DescriptorLine {
   }
 
   void release() override {
+    if (noDelaySet_ && !released_ && out_ >= 0) {
+      flush();
+      setsockopt(noDelayFd_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
+      noDelaySet_ = false;
+    }
     DescriptorLine::release();
     keepModemLines(LINE_CTS | LINE_DSR);
   }
@@ -369,6 +404,11 @@ class ConnectionLine : public DescriptorLine {
     DescriptorLine::peerGone();
     keepModemLines(LINE_CTS | LINE_DSR);
   }
+
+ private:
+  int noDelayFd_ = -1;
+  int savedNoDelay_ = 0;
+  bool noDelaySet_ = false;
 };
 
 // A connection with telnet on it (telnet.h): commands are taken out of what

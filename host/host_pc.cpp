@@ -45,6 +45,11 @@ void restoreHost() {
   dumpScreen();
 }
 
+// How long the sysop's shell waits for the door's notice to reach the caller.
+constexpr uint64_t SHELL_NOTICE_MS = 1000;
+
+void serveLineWhileAway();
+
 class HostBackend : public PcBackend {
  public:
   uint64_t monotonicMs() override { return systemMonotonicMs(); }
@@ -122,11 +127,51 @@ class HostBackend : public PcBackend {
     return takeBreakRequest();
   }
   SerialLine* serialLineFor(int comNumber) override { return hostLineFor(comNumber); }
+  // The keyboard is watched as in the idle wait, so that the sysop's keys
+  // are seen at once while output waits for a caller who reads slowly.
+  void awaitLineRoom(SerialLine& line, uint64_t untilMs) override {
+    bool watchKeys = hostConsoleActive() && !keysMayWait_;
+    if (line.awaitRoom(untilMs, watchKeys ? STDIN_FILENO : -1)) keysMayWait_ = true;
+  }
   bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
+  // The sysop's shell. On the PC the serial interrupt went on sending while
+  // the command processor ran; here the door's one thread waits for the
+  // program, so it serves the caller's line itself meanwhile: first what
+  // the door has queued (its notice) goes out, for a second at most (a
+  // caller who does not read does not hold the shell back), then, while the
+  // program runs, the line goes on being served a tick at a time, so queued
+  // output drains and a hang-up is seen when the shell ends. The terminal is
+  // the program's: no key is read, nothing drawn.
   bool runProgram(const char* path) override {
     decideConsole();
     keysReadable_ = false;  // the program may read what the wait saw
-    return runOnHostTerminal(path);
+    if (SerialLine* line = lineInUse()) {
+      uint64_t end = monotonicMs() + SHELL_NOTICE_MS;
+      for (;;) {
+        serveLine(nextTickDueMs());
+        if (!line->outputHeld() || monotonicMs() >= end) break;
+      }
+    }
+    bool started = runOnHostTerminal(path, videoGrid, serveLineWhileAway);
+    keysMayWait_ = true;  // what the program left unread on the terminal
+    return started;
+  }
+
+  // One turn of the line alone: what the UART holds goes out, the line is
+  // waited on (input, room) until `untilMs`, and what fell due meanwhile is
+  // taken (the serial interrupt's work; the suspended watchdog counts nothing).
+  void serveLine(uint64_t untilMs) {
+    SerialLine* line = lineInUse();
+    if (line) {
+      settleDevices();
+      line->flush();
+    }
+    int fd = line ? line->pollDescriptor() : -1;
+    uint64_t now = monotonicMs();
+    pollfd p{fd, fd >= 0 ? line->pollEvents() : static_cast<short>(0), 0};
+    int ready = poll(&p, fd >= 0 ? 1 : 0, untilMs > now ? static_cast<int>(untilMs - now) : 0);
+    if (fd >= 0) line->polled(ready > 0 ? p.revents : 0);
+    deliveryPointAfterWait();
   }
 
  private:
@@ -139,6 +184,8 @@ class HostBackend : public PcBackend {
 };
 
 HostBackend hostBackend;
+
+void serveLineWhileAway() { hostBackend.serveLine(nextTickDueMs()); }
 
 }  // namespace
 

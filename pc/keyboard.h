@@ -18,12 +18,13 @@ void biosKeyboardService(Regs& regs);
 void resetKeyboard();  // the type-ahead emptied
 
 // How long the status call may sleep when no key waits, passed in AL.
-// Tick: until the next tick, as every poll of the keyboard in a timed loop
-// (a drain's turns, paused output's turns) assumes. Long: until
-// keyWaitEndsMs (pc.h), for a loop that only waits for a key (a menu, a
-// prompt, a line being typed, chat). None: not at all, for a caller whose
-// own input waits unread (a burst that came off the line in one piece would
-// otherwise be taken a key per wait).
+// Tick: until the next tick. Long: until keyWaitEndsMs (pc.h), for a loop
+// that only waits for a key (a menu, a prompt, a line being typed, chat).
+// None: not at all, for a caller whose own input waits unread (a burst that
+// came off the line in one piece would otherwise be taken a key per wait),
+// and for a loop whose turns are timed by its own delays (a drain's turns,
+// paused output's turns), so that a turn lasts its delay and no more, as on
+// the PC, where the status call answers at once.
 enum class KeyWait : uint8_t { Tick = 0, Long = 1, None = 2 };
 
 // Key words of the extended keys the door knows (scan code << 8).

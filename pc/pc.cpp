@@ -13,6 +13,7 @@
 #include "pc/dos.h"
 #include "pc/fossil_driver.h"
 #include "pc/keyboard.h"
+#include "pc/serial_line.h"
 #include "pc/video.h"
 
 namespace {
@@ -151,6 +152,8 @@ uint32_t uartModelBase = NO_UART_MODEL;
 
 PcBackend& pcBackend() { return *backend; }
 
+void PcBackend::awaitLineRoom(SerialLine& line, uint64_t untilMs) { (void)line.awaitRoom(untilMs, -1); }
+
 void setPcBackend(PcBackend* b) {
   backend = b ? b : &headless;
   virtualClock = backend->clockIsCheap();
@@ -244,6 +247,11 @@ void raiseIrq(int irq) {
 
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
 
+uint64_t deviceWaitEndsMs() {
+  if (!interruptFlag || (pic.inService & 1u)) return 0;
+  return keyWaitEndsMs();
+}
+
 uint64_t keyWaitEndsMs() { return tickDueMs(ticksRaised + (virtualClock ? 1 : KEY_WAIT_TICKS)); }
 
 void pc_detail::fullPoint() {
@@ -297,6 +305,8 @@ void deliveryPointAfterWait() {
   pointsLeft = 0;
   deliveryPoint();
 }
+
+void clockReadDue() { pointsLeft = 0; }
 
 uint32_t biosTickCount() { return biosTicks; }
 

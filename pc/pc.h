@@ -138,6 +138,10 @@ inline void deliveryPoint();
 // The point that follows a wait (idling, a delay): a full one, since time
 // has passed.
 void deliveryPointAfterWait();
+// A backend call that slept outside the machine's own waits (a host line
+// waiting for room): the next point is a full one, as after a wait, so
+// that the ticks which fell due meanwhile are taken on time.
+void clockReadDue();
 // N of the picture above. A host clock read is a call into the kernel's time
 // page, and a 16-byte transmitter must be emptied about as often as the
 // driver fills it: output passes several points per byte.
@@ -173,6 +177,10 @@ class PcBackend {
   // was in use (host: SIGHUP or SIGTERM): no carrier to wait for, no modem
   // to hang up, and little time left before the host ends the process.
   virtual bool lineHangUpSignalled() { return false; }
+  // The UART's driver polls for its transmitter while `line` takes nothing:
+  // the line is waited on (SerialLine::awaitRoom) until it can take more, a
+  // key comes, or `untilMs`. The host watches its keyboard too.
+  virtual void awaitLineRoom(SerialLine& line, uint64_t untilMs);
   // Runs a program with no arguments on the sysop's terminal and waits for it
   // (DOS 4Bh); false when it cannot start. The default has no terminal to
   // give it.
@@ -189,6 +197,14 @@ void setPcBackend(PcBackend* backend);  // nullptr restores the default
 
 // Next tick's time in monotonic ms, for idling.
 uint64_t nextTickDueMs();
+// Where a device's wait (a line with no room, waited on while the driver
+// polls) ends at the latest: as a long wait for a key (keyWaitEndsMs) while
+// the ticks can be taken at the next point, since the wait also ends for a
+// key, for the line taking more and for a signal, and the ticks that fell
+// due are then taken together (a slow caller's line costs a wake-up per
+// chunk it takes, and few besides); 0 (no sleep) with interrupts off or
+// inside the timer's own handler, where a sleep would only hold ticks back.
+uint64_t deviceWaitEndsMs();
 // Where a long wait for a key (keyboard.h, KeyWait::Long) ends at the
 // latest: KEY_WAIT_TICKS ticks on with a host clock, the next tick with a
 // cheap (virtual) one. A door that only waits for a key has nothing to do

@@ -11,7 +11,8 @@
 // Every call is non-blocking. Output is batched: transmit() appends, flush()
 // hands the batch to the host (the host also flushes when the batch is full);
 // transmitRoom() of 0 is back-pressure, and the UART then holds its
-// transmitter-empty state back until the line takes bytes again. A line whose
+// transmitter-empty state back until the line takes bytes again; a driver
+// polling for it meanwhile waits in awaitRoom(), never in a spin. A line whose
 // peer is gone reports DCD down and swallows output, so nothing ever waits on
 // a dead caller.
 #pragma once
@@ -33,8 +34,19 @@ class SerialLine {
   // Bytes the line takes now without blocking.
   virtual int transmitRoom() = 0;
   virtual void transmit(const uint8_t* bytes, int count) = 0;
+  // The UART's driver is polling for its transmitter while the line takes
+  // nothing: sleep until the line can take more, or `alsoFd` (-1 none, the
+  // sysop's keyboard) has input, but not past `untilMs`. True when `alsoFd`
+  // woke it. The default does not sleep.
+  virtual bool awaitRoom(uint64_t untilMs, int alsoFd) {
+    (void)untilMs;
+    (void)alsoFd;
+    return false;
+  }
   // Hands batched output on (idling, delays, giving the port back).
   virtual void flush() {}
+  // Bytes taken that the host has not been handed yet (what flush() left).
+  virtual bool outputHeld() { return false; }
   // CTS, DSR, RI, DCD as LINE_* bits.
   virtual uint8_t modemLines() = 0;
   // The same, for a reader that looks often (the UART's MSR, several times a

@@ -178,6 +178,15 @@ void UartModel::pumpOut() {
   pending_ |= IER_ETBEI;
 }
 
+void UartModel::pumpOutPolled() {
+  pumpOut();
+  if (txCount_ == 0) return;
+  uint64_t until = deviceWaitEndsMs();
+  pcBackend().awaitLineRoom(*line_, until);
+  if (until) clockReadDue();
+  pumpOut();
+}
+
 void fitUart(uint16_t base, uint8_t irq, int comNumber) {
   removeUart();
   SerialLine* line = pcBackend().serialLineFor(comNumber);

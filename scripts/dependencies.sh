@@ -8,7 +8,8 @@
 #
 # Groups: door (building the programs), test (make test: GoogleTest and the
 # real clients the process tests drive), fuzz (clang and libFuzzer), bench
-# (the benchmarks' yardsticks), web (building the web page). Groups after --optional are wanted, not
+# (the benchmarks' yardsticks), web (building the web page), shared (make
+# shared-folder-test: GlusterFS). Groups after --optional are wanted, not
 # needed: when they cannot be installed the command names them and goes on.
 #
 # On Debian or Ubuntu, missing packages are installed with apt-get when run as
@@ -53,6 +54,12 @@ clang
 libclang-rt-14-dev
 '
 
+# shared: make shared-folder-test (a GlusterFS volume with two FUSE mounts)
+SHARED_PACKAGES='
+glusterfs-server
+glusterfs-client
+'
+
 # bench: the yardsticks of make bench (a missing one skips its comparison)
 BENCH_PACKAGES='
 libsqlite3-dev
@@ -69,7 +76,8 @@ packages_of() {
     fuzz) echo "$FUZZ_PACKAGES" ;;
     bench) echo "$BENCH_PACKAGES" ;;
     web) echo "$WEB_PACKAGES" ;;
-    *) say "dependencies.sh: no group '$1' (door, test, fuzz, bench, web)"; exit 2 ;;
+    shared) echo "$SHARED_PACKAGES" ;;
+    *) say "dependencies.sh: no group '$1' (door, test, fuzz, bench, web, shared)"; exit 2 ;;
   esac
 }
 
@@ -85,6 +93,8 @@ have() {
       ls "$(clang -print-resource-dir)"/lib/*/*fuzzer* >/dev/null 2>&1 || return 1 ;;
     libsqlite3-dev) pkg-config --exists sqlite3 2>/dev/null || return 1 ;;
     liblmdb-dev) [ -e /usr/include/lmdb.h ] || [ -e /usr/local/include/lmdb.h ] ;;
+    glusterfs-server) command -v glusterd >/dev/null || return 1 ;;
+    glusterfs-client) command -v mount.glusterfs >/dev/null || return 1 ;;
     libvterm-dev) pkg-config --exists vterm 2>/dev/null || return 1 ;;
     cmake | socat | telnet | picocom | clang | websockify | chromium | tmux | npm) command -v "$1" >/dev/null || return 1 ;;
     nodejs) command -v node >/dev/null || return 1 ;;

@@ -187,6 +187,20 @@ void SimPc::idle(uint64_t untilMs) {
     throw ScriptExhausted("simulated PC: the script has run out and the door is still waiting");
 }
 
+bool SimPc::awaitRoom(uint64_t untilMs, int) {
+  if (!stalled_ || untilMs <= nowMs_) return false;
+  nowMs_ = untilMs;
+  // What the caller types meanwhile arrives, as it would on the host.
+  while (!timedBytes_.empty() && timedBytes_.front().atMs <= nowMs_) {
+    for (char c : timedBytes_.front().bytes) lineIn_.push_back(static_cast<uint8_t>(c));
+    timedBytes_.pop_front();
+    lastEventMs_ = nowMs_;
+  }
+  if (nowMs_ > lastEventMs_ + idleLimitMs)
+    throw ScriptExhausted("simulated PC: the caller's line stays stalled and the door is still waiting");
+  return false;
+}
+
 bool SimPc::takeBreak() {
   bool b = breakPending_;
   breakPending_ = false;

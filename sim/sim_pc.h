@@ -65,7 +65,8 @@ class SimPc : public PcBackend, public SerialLine {
   void setCarrier(bool up) { dcd_ = up; }
   void setCts(bool up) { cts_ = up; }
   void carrierAt(uint64_t atMs, bool up);     // DCD changes at a virtual time
-  void stallCaller(bool stalled) { stalled_ = stalled; }  // the line takes no bytes while stalled
+  // The line takes no bytes while stalled: a caller who stopped reading.
+  void stallCaller(bool stalled) { stalled_ = stalled; }
   // Receive errors (LSR bits: overrun, parity, framing, break) the line
   // reports at the UART's next look, as a serial device would.
   void lineErrors(uint8_t lsrBits) { lineErrors_ |= lsrBits; }
@@ -111,6 +112,9 @@ class SimPc : public PcBackend, public SerialLine {
   // SerialLine
   int receive(uint8_t* bytes, int max) override;
   int transmitRoom() override { return stalled_ ? 0 : 1 << 16; }
+  // A stalled caller keeps a polling driver waiting as the host's line does:
+  // until the next tick.
+  bool awaitRoom(uint64_t untilMs, int alsoFd) override;
   void transmit(const uint8_t* bytes, int count) override;
   uint8_t modemLines() override;
   void setModemControl(bool dtr, bool rts) override;

@@ -17,6 +17,7 @@
 #include "sysop/locks.h"
 #include "sysop/results_formats.h"
 #include "sysop/results_report.h"
+#include "sysop/shared_probe.h"
 #include "pc/files.h"
 #include "pc/replace_file.h"
 
@@ -27,6 +28,7 @@ constexpr char PROGRAM[] = "tallykin-sysop";
 constexpr char USAGE[] =
     "usage: tallykin-sysop [-C DIR] results [FORM...] [--format text|ansi|csv|json|html] [-o FILE]\n"
     "       tallykin-sysop [-C DIR] check\n"
+    "       tallykin-sysop check --shared DIR\n"
     "       tallykin-sysop [-C DIR] locks [--clear-older-than SECONDS]\n"
     "       tallykin-sysop --help | --version\n";
 
@@ -47,6 +49,10 @@ constexpr char HELP[] =
     "            as the door would and reports, one line each with file and line,\n"
     "            what the door would ignore, cut, pass over or trip on; exit\n"
     "            status 0 clean, 1 warnings, 2 errors\n"
+    "    --shared DIR  run at once on two machines against one shared folder:\n"
+    "            tells whether exclusive create, locks, overwrites and appends\n"
+    "            are seen across the machines as the door's nodes need; exit\n"
+    "            status 0 safe, 1 not finished, 2 unsafe\n"
     "\n"
     "  locks     lists the lock files (FORMn.SEM, tallykin.lck) with their age;\n"
     "    --clear-older-than SECONDS  removes those older than that, left by a\n"
@@ -208,7 +214,11 @@ int runCommand(int argc, char** argv) {
   if (command == "results") return results(rest, outputBase);
   if (command == "locks") return locks(rest);
   if (command == "check") {
-    if (!rest.empty()) return usageError("check takes no arguments");
+    if (!rest.empty() && rest[0] == "--shared") {
+      if (rest.size() != 2) return usageError("--shared needs one folder");
+      return runSharedProbe(rest[1], stdout);
+    }
+    if (!rest.empty()) return usageError("check takes no arguments but --shared DIR");
     return runCheck(stdout);
   }
   return usageError("unknown command '" + command + "'");

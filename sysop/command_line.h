@@ -3,6 +3,7 @@
 //
 //   tallykin-sysop [-C DIR] results [FORM...] [--format F] [-o FILE]
 //   tallykin-sysop [-C DIR] check
+//   tallykin-sysop check --shared DIR     (see shared_probe.h)
 //   tallykin-sysop [-C DIR] locks [--clear-older-than SECONDS]
 //   tallykin-sysop --help | --version
 //

@@ -96,6 +96,12 @@ uint16_t pollKey(KeyWait wait) {
 
 int keyIs(uint16_t key, KeyWait wait) { return pollKey(wait) == key ? 1 : 0; }
 
+void sessionTurn() {
+  if (hooks.turnCheck) hooks.turnCheck();
+  if (minuteFlag && hooks.statusRedraw) hooks.statusRedraw();
+  (void)localKeyPoll(KeyWait::None);
+}
+
 uint16_t waitAnyKey() {
   for (;;) {
     if (sessionEnded) return 1;

@@ -52,6 +52,11 @@ uint16_t pollLocalKey(KeyWait wait = KeyWait::Tick);   // local keyboard alone, 
 uint16_t pollRemoteKey();                              // remote bytes alone
 int localKeyPoll(KeyWait wait = KeyWait::Tick);        // 0 none, 1 ordinary key, 2 untaken extended key
 int keyIs(uint16_t key, KeyWait wait = KeyWait::Tick); // pollKey once, compared with key
+// pollKey's session checks and the local keyboard (the sysop's hot keys; an
+// ordinary local key is dropped), asked without sleeping, for a wait that
+// is not for a key (output waiting for room): the caller's bytes stay
+// queued for the next prompt.
+void sessionTurn();
 uint16_t waitAnyKey();     // the key, or 1 when the session ends first
 void waitEnter();          // " Press (Enter) to continue: ", Enter, prompt erased
 // Line input with echo into buffer, which must hold max + 1 bytes.

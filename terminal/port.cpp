@@ -225,17 +225,20 @@ void raiseDtr() {
   serialPort.dtrUp = 1;
 }
 
-// The drain, step by step (a pass is drainTurns waits of 55 ms):
+// The drain, step by step (a pass is drainTurns waits of 55 ms; every keyIs
+// asks without sleeping, so that a turn is its wait):
 //
 //   Watch: carrier watched and remote output off? ---yes--> done (0)
 //     v
 //   Poll:  keyIs once; session ended? ---------------yes--> done (0)
 //     v
 //   Check: transmitter busy, ring empty ---------------------> Empty
-//          transmitter busy, CTS up (it is working) --passes := 0--> Watch
-//          otherwise (idle, or CTS down) --------------------> Pass
+//          transmitter busy, CTS up, bytes left the ring since the last
+//          look (it is working) ---------------passes := 0--> Watch
+//          otherwise (idle, CTS down, or a line that takes nothing) --> Pass
 //   Pass:  keyIs, passes + 1; each turn: wait, keyIs,
-//          session ended --> done (0); ring empty --> Empty
+//          session ended --> done (0); ring empty --> Empty;
+//          bytes left the ring --passes := 0--> Watch
 //          turns used up: the fifth pass --> done (1, gave up), else Poll
 //   Empty: LSR shows THR empty --> done (0), else Pass
 int drainOutput() {
@@ -245,6 +248,16 @@ int drainOutput() {
   }
   enum class Step { Watch, Poll, Check, Pass, Empty };
   int passes = 0;
+  // "The transmitter works" is bytes leaving the ring, not the transmitter
+  // merely running: a host line that pushes back (a caller who stopped
+  // reading while the line stays up) keeps it busy with nothing going out,
+  // and counts as CTS held down, so the drain still gives up.
+  uint16_t seenTail = transmitQueue.tail;
+  auto moved = [&seenTail] {
+    if (transmitQueue.tail == seenTail) return false;
+    seenTail = transmitQueue.tail;
+    return true;
+  };
   int result = 0;
   Step step = Step::Watch;
   for (bool done = false; !done;) {
@@ -257,7 +270,7 @@ int drainOutput() {
         step = Step::Poll;
         break;
       case Step::Poll:
-        (void)keyIs(0);
+        (void)keyIs(0, KeyWait::None);
         if (sessionEnded) {
           done = true;
           break;
@@ -269,25 +282,30 @@ int drainOutput() {
         if (serialPort.txBusy) {
           if (txPending() == 0) {
             step = Step::Empty;
-          } else if (uartIn(UART_MSR) & MSR_CTS) {
+          } else if ((uartIn(UART_MSR) & MSR_CTS) && moved()) {
             passes = 0;  // no time is counted while the transmitter works
             step = Step::Watch;
           }
         }
         break;
       case Step::Pass: {
-        (void)keyIs(0);
+        (void)keyIs(0, KeyWait::None);
         ++passes;
         step = Step::Poll;
         for (int turn = 0; turn < serialPort.drainTurns; ++turn) {
           delayMs(DRAIN_TURN_MS);
-          (void)keyIs(0);
+          (void)keyIs(0, KeyWait::None);
           if (sessionEnded) {
             done = true;
             break;
           }
           if (txPending() == 0) {
             step = Step::Empty;
+            break;
+          }
+          if (moved()) {  // bytes went out during the turn: the pass does not count
+            passes = 0;
+            step = Step::Watch;
             break;
           }
         }

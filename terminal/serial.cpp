@@ -73,8 +73,13 @@ void receiveByte(uint8_t& lsr) {
   if (!(lsr & LSR_DR)) return;
   lsr = static_cast<uint8_t>(lsr & ~LSR_DR);
   uint8_t byte = uartIn(UART_RBR);
-  tickWatchdog.idleSeconds = 0;  // interrupts are off here already
-  tickWatchdog.idleMinutes = 0;
+  // A key whose echo cannot reach the caller (output has stood still) is no
+  // sign that anyone is there: a caller who types but never reads would
+  // otherwise hold the node for ever.
+  if (!serialPort.txStalled) {
+    tickWatchdog.idleSeconds = 0;  // interrupts are off here already
+    tickWatchdog.idleMinutes = 0;
+  }
   if (byte == CTRL_K) {
     serialPort.ctrlKReceived = 1;
     return;
@@ -142,7 +147,7 @@ bool waitForRoom() {
     if (sessionEnded) return false;
     if (!serialPort.xoffReceived) break;
     delayMs(PAUSED_TURN_MS);
-    (void)keyIs(0);  // keeps the session checks and the sysop's keys alive
+    (void)keyIs(0, KeyWait::None);  // keeps the session checks and the sysop's keys alive
   }
   if (turn == turns && modemStatus() == MODEM_CARRIER_LOST) {
     lineStalled();
@@ -151,10 +156,31 @@ bool waitForRoom() {
   serialPort.txOverflows = 0;
   serialPort.ctsDown = 0;
   remoteOff = 0;
-  while (serialPort.txBusy && !serialPort.ctrlKReceived) {
-    if (inactivityExpired) return false;
-    if (modemStatus() == MODEM_CARRIER_LOST) {
-      lineStalled();
+  // The line may not drain at all (a caller who stopped reading while it
+  // stays up): the session's checks and the sysop's keys get a turn once a
+  // tick, leaving the caller's bytes queued for the next prompt, and the
+  // session's end (time limit, F8, a hang-up signal) ends the wait too. The
+  // inactivity time-out that ends it while output stands still is a stalled
+  // line, as CTS held down would be. A transmitter that stopped after a short
+  // burst with its holding register still full is waited for as well: the
+  // ring's refusal has armed its interrupt, which restarts it once the
+  // register empties, and offering the byte again meanwhile would only spin.
+  uint32_t turnAt = biosTickCount();
+  while (!serialPort.ctrlKReceived) {
+    if (serialPort.txBusy) {
+      if (modemStatus() == MODEM_CARRIER_LOST) {
+        lineStalled();
+        return false;
+      }
+    } else if (uartIn(UART_LSR) & LSR_THRE) {
+      break;
+    }
+    if (biosTickCount() != turnAt) {
+      turnAt = biosTickCount();
+      sessionTurn();
+    }
+    if (inactivityExpired || sessionEnded) {
+      if (inactivityExpired && serialPort.txStalled) lineStalled();
       return false;
     }
   }
@@ -255,9 +281,23 @@ void sendPriority(uint8_t byte) {
   if (serialPort.txBusy) return;
   serialPort.txBusy = 1;
   transmitBurst();
-  while (!(uartIn(UART_LSR) & LSR_THRE)) {
-  }
+  (void)transmitterEmptied();  // a byte still in it goes with the next burst
   serialPort.txBusy = 0;
+}
+
+bool transmitterEmptied() {
+  // On the PC the register empties within a character time; a host line
+  // that pushes back may keep it full as long as its caller does not read.
+  constexpr int THR_WAIT_READS = 4096;
+  for (int read = 0; read < THR_WAIT_READS; ++read)
+    if (uartIn(UART_LSR) & LSR_THRE) return true;
+  return false;
+}
+
+void watchOutputStall() {
+  const TransmitQueue& q = transmitQueue;
+  serialPort.txStalled = q.count != 0 && q.tail == serialPort.stallWatchTail && !serialPort.xoffReceived;
+  serialPort.stallWatchTail = q.tail;
 }
 
 void sendChar(uint8_t byte) {

@@ -50,6 +50,11 @@ struct SerialPortState {
   int16_t carrierWatch;    // a missing carrier counts as a lost connection
   int16_t drainTurns;      // 55 ms turns per pass of drainOutput
   int16_t txOverflows;     // bytes the full ring refused since the last reset
+  // The ring has held bytes over a whole second of the watchdog and none went
+  // out, with no XOFF from the caller: the line does not take them (CTS
+  // down, or a caller who stopped reading while the line stays up).
+  int16_t txStalled;
+  uint16_t stallWatchTail; // the ring's read position at the watchdog's last look
   int16_t ctsDown, dcdUp, dsrUp, dtrUp;  // modem lines as last seen
   void (*savedSerialVector)(Regs&);       // kept by openPort, put back by restorePort
   uint8_t savedLcr;
@@ -101,6 +106,12 @@ void serialInterrupt(Regs& regs);
 // Puts a flow-control byte in front of everything queued and starts the
 // transmitter if it is idle. Called with interrupts off.
 void sendPriority(uint8_t byte);
+// Waits until the UART's holding register is empty, for a bounded number of
+// reads of LSR: a line that does not take the byte must not hold the caller
+// of this (an interrupt handler among them) for ever. True when it emptied.
+bool transmitterEmptied();
+// The watchdog's look, once a second, at whether output moves (txStalled).
+void watchOutputStall();
 // Door exit when the modem holds CTS down: the queued output is abandoned
 // and a received XOFF forgotten.
 void discardTransmitQueue();

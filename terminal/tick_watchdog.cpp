@@ -45,6 +45,7 @@ void sampleCarrier() {
 
 void secondStep() {
   TickWatchdogState& w = tickWatchdog;
+  if (serialPort.portActive && !serialPort.useFossil) watchOutputStall();
   if (++w.minuteSeconds == STEPS_PER_MINUTE) {
     w.minuteSeconds = 0;
     minuteFlag = 1;
@@ -118,11 +119,11 @@ void sendCharDirect(uint8_t byte) {
     int86(VEC_FOSSIL, r);
     return;
   }
-  uint16_t base = serialPort.baseAddress;
-  while (!(inb(static_cast<uint16_t>(base + UART_LSR)) & LSR_THRE))
-    if (inactivityExpired) return;
+  // A line that does not drain (a caller who stopped reading) leaves the
+  // beep unsent: the watchdog runs inside the tick and must not stop there.
+  if (!transmitterEmptied()) return;
   InterruptsOff off;
-  outb(static_cast<uint16_t>(base + UART_THR), byte);
+  outb(static_cast<uint16_t>(serialPort.baseAddress + UART_THR), byte);
 }
 
 void installTickWatchdog() {

@@ -39,7 +39,7 @@ class UartModel {
       // written in between, unchanged) is a driver waiting for its output
       // to drain: time passes for it, as for LSR polls.
       if ((polled_ & POLLED_MSR) && txCount_) {
-        pumpOut();
+        pumpOutPolled();
         updateIrq();
       }
       polled_ = POLLED_MSR;
@@ -126,7 +126,7 @@ class UartModel {
     // A driver polling LSR with nothing else in between is waiting for the
     // transmitter: time passes for it, and the transmitter finishes.
     if ((polled_ & POLLED_LSR) && txCount_) {
-      pumpOut();
+      pumpOutPolled();
       updateIrq();
     }
     polled_ = POLLED_LSR;
@@ -144,6 +144,9 @@ class UartModel {
   void writeRegisterOutOfLine(uint16_t offset, uint8_t value);
   void linesChanged(uint8_t now);
   void pumpOut();
+  // pumpOut for a driver polling LSR or MSR: a line that takes nothing is
+  // waited on (PcBackend::awaitLineRoom) up to deviceWaitEndsMs.
+  void pumpOutPolled();
   void writeFcr(uint8_t value);
   void pumpIn();
 

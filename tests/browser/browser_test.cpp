@@ -156,8 +156,9 @@ class BrowserCallers : public DoorFixture {
 
 // A visitor loads the page, gives a name (with a typo taken back by
 // Backspace and a stray Esc, which a line ignores), sees the title and the
-// menu on the terminal's rows, answers the quick poll with keys and leaves.
-// The page asked nothing of any other host.
+// menu on the terminal's rows (each screen cleared, as a BBS caller's
+// terminal clears it), answers the quick poll with keys and leaves. The page
+// asked nothing of any other host.
 TEST_F(BrowserCallers, visitorAnswersTheQuickPollFromThePage) {
   ASSERT_NO_FATAL_FAILURE(startService());
   BrowserCaller caller{*driver, openPage()};
@@ -175,6 +176,9 @@ TEST_F(BrowserCallers, visitorAnswersTheQuickPollFromThePage) {
             std::string::npos)
       << title;
   const std::string menu = caller.screenAt("Your selection:");
+  // The door cleared the screen for the menu with a form feed, as for any
+  // caller without ANSI: the menu starts on a blank screen's first row.
+  EXPECT_EQ(menu.rfind("Welcome to TALLY KIN! (10/28/91)", 0), 0u) << menu;
   for (const char* line : {"Do you wish to:", "X) Exit back to BBS", "A) Add your opinion!", "V) View poll results.",
                            "I) Get information about TALLYKIN"})
     EXPECT_NE(menu.find(std::string("\n") + line), std::string::npos) << line << " in\n" << menu;
@@ -186,6 +190,7 @@ TEST_F(BrowserCallers, visitorAnswersTheQuickPollFromThePage) {
   int fromBridge = 0;
   for (std::string url; urls >> url;) {
     const std::string host = "//127.0.0.1:" + std::to_string(bridgePort) + "/";
+    if (url.rfind("data:", 0) == 0) continue;  // written in the page itself
     EXPECT_TRUE(url.rfind("http:" + host, 0) == 0 || url.rfind("ws:" + host, 0) == 0) << url;
     ++fromBridge;
   }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pc/files.h"
@@ -168,6 +171,102 @@ TEST_F(RemoteProcess, aFatalSignalPutsTheCallersLineBackAndDiesByIt) {
     close(slave);
     close(mine);
   }
+}
+
+// A caller who stops reading while the line stays up, with a title far
+// larger than every buffer on the way: a silent one, and one who types but
+// never reads. Neither may hold the node: each door ends at the inactivity
+// time-out (three minutes) plus a few seconds, with the exit text shown
+// locally, nothing stored and no lock left. Both doors run side by side, each
+// in a folder of its own.
+TEST_F(RemoteProcess, callersWhoNeverReadAreTimedOutWithNoLockLeft) {
+  constexpr uint64_t TIMEOUT_MS = 3ull * 59 * 19 * 65536 * 1000 / 1193182;
+  struct Node {
+    bool typing;
+    std::string folder, slave;
+    int master = -1;
+    PtyChild door;
+    int status = -1;
+  };
+  Node nodes[2];
+  std::string title;
+  for (int i = 0; title.size() < 200 * 1024; ++i)
+    title += "\x1b[" + std::to_string(31 + i % 7) + "mA title line that nobody reads, number " + std::to_string(i) + "\r\n";
+  for (int n = 0; n < 2; ++n) {
+    Node& node = nodes[n];
+    node.typing = n == 1;
+    node.folder = scratch + (node.typing ? "/typing" : "/silent");
+    fs::create_directory(node.folder);
+    for (const char* f : {"DOOR.SYS", "tallykin.var", "quick.qqq"}) fs::copy_file(fs::path(scratch) / f, fs::path(node.folder) / f);
+    std::ofstream(node.folder + "/tallykin.ans", std::ios::binary) << title;
+    node.master = openPtyPair(node.slave);
+    ASSERT_GE(node.master, 0);
+    fcntl(node.master, F_SETFL, fcntl(node.master, F_GETFL) | O_NONBLOCK);
+  }
+  const uint64_t start = nowMs();
+  for (Node& node : nodes)
+    ASSERT_TRUE(node.door.start({TALLYKIN_BINARY, "DOOR.SYS"}, node.folder,
+                                {"TALLYKIN_COM1=" + node.slave, "TALLYKIN_SCREEN_DUMP=" + node.folder + "/screen.txt"}));
+  uint64_t nextKey = start + 5000;
+  // The doors are waited for until the time-out plus ten seconds, no longer.
+  for (int running = 2; running > 0 && nowMs() < start + TIMEOUT_MS + 10000;) {
+    running = 0;
+    for (Node& node : nodes) {
+      if (node.status >= 0) continue;
+      node.door.drain(20);  // the sysop's screen is read; the caller's line is not
+      node.status = node.door.waitExit(0);
+      if (node.status < 0) ++running;
+    }
+    if (nowMs() >= nextKey) {
+      nextKey += 2000;
+      ssize_t sent = write(nodes[1].master, "k", 1);
+      (void)sent;  // a full pty may refuse it: the caller only goes on typing
+    }
+  }
+  for (Node& node : nodes) {
+    SCOPED_TRACE(node.typing ? "a caller who types" : "a silent caller");
+    EXPECT_EQ(node.status, 0);  // it ended, by itself
+    std::ifstream dump(node.folder + "/screen.txt", std::ios::binary);
+    std::string screen((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    EXPECT_NE(screen.find("Automatic disconnect, Keyboard Timeout!"), std::string::npos) << screen;
+    EXPECT_FALSE(fs::exists(node.folder + "/quick.LCK") && fs::file_size(node.folder + "/quick.LCK") > 0);
+    EXPECT_FALSE(fs::exists(node.folder + "/quick.SEM"));
+    EXPECT_FALSE(fs::exists(node.folder + "/tallykin.lck"));
+    if (node.status < 0) kill(node.door.pid(), SIGKILL);
+    close(node.master);
+  }
+}
+
+// The sysop's shell (F5) with a caller on the line: the caller has the
+// notice before the program's first output, the sysop sees the door's screen
+// with the notice before the program's output follows it, and while the
+// program runs the line is still served, so a hang-up meanwhile is seen when
+// the shell ends and the session ends as a lost line.
+TEST_F(RemoteProcess, sysopShellTellsTheCallerFirstAndKeepsServingTheLine) {
+  const std::string shell = scratch + "/shell.sh";
+  std::ofstream(shell) << "#!/bin/sh\necho SHELL-MARKER\nsleep 3\n";
+  fs::permissions(shell, fs::perms::owner_all);
+  std::string slave;
+  int master = openPtyPair(slave);
+  ASSERT_GE(master, 0);
+  CallerEnd caller(master);
+  caller.console = &door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch,
+                         {"TALLYKIN_COM1=" + slave, "TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt", "COMSPEC=" + shell}));
+  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
+  caller.send("\r");
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  ASSERT_TRUE(door.waitFor("Your selection:", 5000));
+  door.send("\x1b[15~");  // F5
+  ASSERT_TRUE(door.waitFor("Sysop has exited to DOS, please standby ...", 5000)) << door.output();
+  ASSERT_TRUE(door.waitFor("SHELL-MARKER", 5000)) << door.output();
+  // The program has begun and sleeps: what the caller has by now came before it.
+  EXPECT_TRUE(caller.waitFor("Sysop has exited to DOS, please standby ...", 1)) << visible(caller.received(), 0);
+  caller.hangUp();
+  EXPECT_EQ(door.waitExit(30000), 0);
+  EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos) << readFile("screen.txt");
+  EXPECT_FALSE(fileExists("quick.SEM"));
+  EXPECT_FALSE(fileExists("tallykin.lck"));
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST_F(Check, aCheckStoppedBySignalLeavesNoLock) {
 TEST_F(Check, takesNoArguments) {
   RunResult r = run({"check", "extra"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("tallykin-sysop: check takes no arguments\nusage: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("tallykin-sysop: check takes no arguments but --shared DIR\nusage: ", 0), 0u) << r.err;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "terminal/input.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
+#include "terminal/tick_watchdog.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -211,6 +212,45 @@ TEST_F(Serial, drainPollsTakeATickEachEvenFromAKeyLoopOnAHostClock) {
   EXPECT_LE(idles, 6);
 }
 
+// A drain's turn is its 55 ms and a paused-output turn its 200 ms, on a host
+// clock too, where a key poll that found nothing would sleep to the next
+// tick: five passes of N turns, and a full ring's 4095 turns under XOFF.
+TEST_F(Serial, drainAndPausedTurnsKeepTheirLengthsOnAHostClock) {
+  pc = std::make_unique<HostCadencePc>();
+  setPcBackend(pc.get());
+  resetDoorGlobals();
+  remoteCaller(false);
+  for (int turns : {2, 20}) {
+    SCOPED_TRACE(turns);
+    pc->setCts(false);
+    sendString("stuck");
+    serialPort.drainTurns = static_cast<int16_t>(turns);
+    uint64_t start = pc->nowMs();
+    EXPECT_EQ(drainOutput(), 1);
+    uint64_t took = pc->nowMs() - start;
+    EXPECT_GE(took, 5u * turns * 55);
+    EXPECT_LE(took, 5u * (turns + 1) * 55);
+    discardTransmitQueue();
+    pc->setCts(true);
+  }
+
+  // CTS held down with the XOFF, so that the carrier's drop below leaves
+  // output paused to the last turn.
+  pc->setCts(false);
+  pc->callerTypes("\x13");
+  delayMs(10);
+  ASSERT_EQ(serialPort.xoffReceived, 1);
+  for (int i = 0; i < TX_MASK; ++i) sendChar('x');
+  ASSERT_EQ(txFree(), 0);
+  pc->carrierAt(pc->nowMs() + 5000, false);
+  uint64_t start = pc->nowMs();
+  sendString("z");
+  uint64_t took = pc->nowMs() - start;
+  EXPECT_GE(took, 4095u * 200);
+  EXPECT_LE(took, 4095u * 200 + 1000);
+  EXPECT_EQ(sessionEnded, 1);
+}
+
 TEST_F(Serial, writePositionAtTheLastSlotWaitsForTheDrainAndLosesNothing) {
   std::string first(4000, 'f');
   sendString(first.c_str());  // the ring's positions now stand at 4000
@@ -312,6 +352,89 @@ TEST_F(Serial, restorePortGivesTheRegistersBackAsFound) {
     EXPECT_EQ(inb(0x3F8 + UART_IIR) & 0xC0, 0);  // FIFO off
     EXPECT_EQ(serialPort.hooksInstalled, 0);
   }
+}
+
+// A caller who stops reading while the line stays up: the line takes
+// nothing, the transmitter stays busy and CTS stays up. No wait may hold the
+// door there: the tick keeps running, the session's end ends every wait, and
+// the inactivity time-out comes as for a caller who is gone. A hang here is
+// the fault: alarm() ends the process, and the test with it.
+class StalledCaller : public Serial {
+ protected:
+  void SetUp() override {
+    Serial::SetUp();
+    installTickWatchdog();
+    setInactivityLimits(2, 3);
+    pc->stallCaller(true);
+  }
+  // The watchdog's inactivity time-out, in ms from the start of the count.
+  static constexpr uint64_t TIMEOUT_MS = 3ull * 59 * 19 * 65536 * 1000 / 1193182;
+};
+
+TEST_F(StalledCaller, theWarningBeepMovesOnAndTheTimeOutComes) {
+  sendString("hello");  // a short burst: the transmitter idle, its FIFO full
+  ASSERT_EQ(serialPort.txBusy, 0);
+  alarm(60);
+  EXPECT_EQ(waitAnyKey(), 1);
+  alarm(0);
+  EXPECT_EQ(exitReason, KeyboardTimeout);
+  EXPECT_LE(pc->nowMs(), TIMEOUT_MS + 1000);
+}
+
+TEST_F(StalledCaller, outputWaitingForRoomEndsAtTheTimeOutAsALineStalled) {
+  for (bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "a caller who types" : "a silent caller");
+    pc = std::make_unique<SimPc>();
+    resetDoorGlobals();
+    remoteCaller(false);
+    installTickWatchdog();
+    setInactivityLimits(2, 3);
+    pc->stallCaller(true);
+    // Keys that cannot be echoed are no sign of anyone reading.
+    if (typing)
+      for (uint64_t at = 1000; at < 2 * TIMEOUT_MS; at += 5000) pc->callerTypesAt(at, "k");
+    std::string title(3 * TX_QUEUE_SIZE, 'x');
+    alarm(60);
+    sendString(title.c_str());
+    alarm(0);
+    EXPECT_EQ(sessionEnded, 1);
+    EXPECT_EQ(exitReason, KeyboardTimeout);
+    EXPECT_LE(pc->nowMs(), TIMEOUT_MS + 5000);  // a key before output stood still counted
+    // As for CTS held down: door exit abandons the output and tells the
+    // sysop alone.
+    EXPECT_EQ(serialPort.ctsDown, 1);
+    EXPECT_EQ(remoteOff, 1);
+  }
+}
+
+TEST_F(StalledCaller, theSessionsChecksEndTheWaitForRoom) {
+  InputHooks hooks;
+  hooks.turnCheck = [] {
+    if (pcBackend().monotonicMs() >= 60000) sessionEnded = 1;  // a time limit a minute on
+  };
+  setInputHooks(hooks);
+  std::string title(3 * TX_QUEUE_SIZE, 'x');
+  alarm(60);
+  sendString(title.c_str());
+  alarm(0);
+  EXPECT_EQ(sessionEnded, 1);
+  EXPECT_LE(pc->nowMs(), 60000u + 1000);
+  EXPECT_EQ(inactivityExpired, 0);
+}
+
+TEST_F(StalledCaller, theExitDrainGivesUpAfterFivePasses) {
+  sendString("stuck in the ring, more than one burst of the FIFO holds");
+  ASSERT_GT(txPending(), 0);
+  serialPort.drainTurns = 2;
+  uint64_t start = pc->nowMs();
+  alarm(60);
+  EXPECT_EQ(drainOutput(), 1);
+  alarm(0);
+  EXPECT_GE(pc->nowMs() - start, 5u * 2 * 55);
+  EXPECT_LE(pc->nowMs() - start, 5u * 3 * 55);
+  pc->stallCaller(false);
+  EXPECT_EQ(drainOutput(), 0);
+  EXPECT_EQ(pc->takeCallerBytes(), "stuck in the ring, more than one burst of the FIFO holds");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 // lock stays until it is released or the sysop removes it.
 //
 // Patience: a refused node retries in short steps that start at about a
-// millisecond and grow to 8 (bench/lock_burst_bench: longer steps leave the
+// millisecond and grow to 4 (bench/lock_burst_bench: longer steps leave the
 // lock free while its waiters sleep), each drawn at random around its
 // length, so that
 // nodes arriving together do not retry in step, and is served as soon as the
@@ -48,7 +48,7 @@ constexpr int LOCK_NAME_MAX = 23;
 // The retry steps: the first around this many milliseconds, each next one
 // half as long again, none longer than the last figure.
 constexpr int LOCK_FIRST_STEP_MS = 1;
-constexpr int LOCK_LONGEST_STEP_MS = 8;
+constexpr int LOCK_LONGEST_STEP_MS = 4;
 
 // Attempts refused since the program started (another node held the lock),
 // counted for the benchmarks.

@@ -27,3 +27,5 @@ echo "== a 1 MB title over telnet on TCP beside the same over a socketpair (stal
 "$build/bench/telnet_title" "$build/tallykin" "$here/../demo" 24
 echo "== the serial driver alone (64 KB through sendString, the UART model and its interrupts)"
 "$build/bench/serial_bench" 50
+echo "== the door's log (a line's cost, also when the disk is full)"
+"$build/bench/door_log_bench"

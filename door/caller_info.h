@@ -24,7 +24,8 @@ struct CallerInfo {
   DropFileKind dropKind;
   bool pcboardOldLayout;
   bool textDropFile;          // one of the five text kinds was read
-  char userName[USER_NAME_MAX + 1];
+  char userName[USER_NAME_MAX + 1];  // the name answers and credit are kept under
+  char realName[USER_NAME_MAX + 1];  // DOOR32.SYS line 6; empty for the other kinds
   char city[CITY_MAX + 1];
   char connectSpeed[SPEED_MAX + 1];  // "Local" in local mode
   char dteSpeed[SPEED_MAX + 1];

@@ -9,6 +9,7 @@
 #include "door/hot_keys.h"
 #include "door/session_clock.h"
 #include "door/status_line.h"
+#include "terminal/ansi_probe.h"
 #include "terminal/caller_charset.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -77,6 +78,16 @@ const char* lineValue(const char* lineWord) {
   return lineChoiceValid(value) ? value : nullptr;
 }
 
+// ANSI:DETECT, in any case; false for any other ANSI: word.
+bool ansiWordValid(const char* ansiWord) {
+  const char wanted[] = "ANSI:DETECT";
+  for (size_t i = 0; i < sizeof wanted; ++i) {
+    char c = ansiWord[i] >= 'a' && ansiWord[i] <= 'z' ? static_cast<char>(ansiWord[i] - 'a' + 'A') : ansiWord[i];
+    if (c != wanted[i]) return false;
+  }
+  return true;
+}
+
 // The caller's line from the LINE: word or DOOR32.SYS's comm type; 0, 1 or 7.
 int chooseCallersLine(const char* lineWord) {
   if (lineWord) {
@@ -111,7 +122,8 @@ bool chooseLineWord(const char* lineWord) {
   return value != nullptr;
 }
 
-std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord) {
+std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord,
+                             const char* ansiWord) {
   std::string file = dropPath ? dropPath : "";
   std::string opt = option ? option : "";
   switch (result) {
@@ -134,6 +146,7 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
         return std::string(lineWord) +
                ": malformed line option (LINE:stdio, LINE:fd:<n>, LINE:telnet:<n>, LINE:telnet:stdio or "
                "LINE:<device path>)";
+      if (ansiWord && !ansiWordValid(ansiWord)) return std::string(ansiWord) + ": unknown ANSI option (ANSI:DETECT)";
       if (!option) return "";  // the CHARSET word, which said so itself
       return opt + ": malformed port option (PORT:<hex address>:<irq> or PORT:F:<n>)";
     case DOOR_NO_FOSSIL:
@@ -145,9 +158,10 @@ std::string startFailureText(int result, const char* dropPath, const char* optio
   }
 }
 
-int doorStart(const char* dropPath, const char* option, const char* lineWord) {
+int doorStart(const char* dropPath, const char* option, const char* lineWord, const char* ansiWord) {
   setLocalColour(7);
   installSysopHooks();
+  if (ansiWord && !ansiWordValid(ansiWord)) return DOOR_BAD_PORT;
   if (!recogniseDropFile(dropPath)) return DOOR_UNKNOWN_KIND;
 
   int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(dropPath) : readTextDropFile(dropPath);
@@ -167,6 +181,14 @@ int doorStart(const char* dropPath, const char* option, const char* lineWord) {
 
   clockStart();
   openPort(callerInfo.comPort);
+  // Colour and screen control as the caller's terminal answers, whatever
+  // the drop file said, and UTF-8 for a UTF-8 terminal unless the sysop
+  // named the charset; a local session keeps the drop file's word.
+  if (ansiWord && !callerTerminal.localMode) {
+    const CallerTerminalAnswer answer = askCallerTerminal();
+    callerTerminal.ansi = callerTerminal.ansiControl = answer.ansi;
+    if (answer.utf8 && !callerCharsetNamed) callerCharset = CallerCharset::Utf8;
+  }
 
   if (callerInfo.dropKind == DropFileKind::GenericSys) {
     // The buffer starts out holding the name prompt. A name of blanks or

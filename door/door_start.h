@@ -28,7 +28,15 @@
 // of line 2 with telnet already negotiated by the BBS (1 when it is not an
 // open descriptor, `dropFileProblem` naming it). Every other kind goes by its
 // port as the host maps COM ports.
-int doorStart(const char* dropPath, const char* option, const char* lineWord = nullptr);
+//
+// `ansiWord` is the ANSI:DETECT word (any case; another ANSI: word is 7) or
+// nullptr: for a remote caller the door then asks the caller's terminal
+// (terminal/ansi_probe.h) right after the line is set up and gives colour
+// and screen control by its answer, whatever the drop file says; a terminal
+// found to be UTF-8 gets the UTF-8 charset unless a CHARSET: word or
+// TALLYKIN_CHARSET named one.
+int doorStart(const char* dropPath, const char* option, const char* lineWord = nullptr,
+              const char* ansiWord = nullptr);
 
 // Takes the line a LINE: word names (false, nothing taken, when it is
 // malformed). doorStart does this itself; the program also does it before
@@ -41,7 +49,8 @@ bool chooseLineWord(const char* lineWord);
 // the file again to tell a missing file from one that cannot be opened.
 // Empty for a 7 that no port option or LINE: word caused (a CHARSET: word
 // reports itself).
-std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord = nullptr);
+std::string startFailureText(int result, const char* dropPath, const char* option, const char* lineWord = nullptr,
+                             const char* ansiWord = nullptr);
 
 // Kind recognition alone, by the drop file's name, before anything is read:
 // sets dropKind and, for DORINFOx.DEF, the node number; false for a name of

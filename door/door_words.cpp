@@ -13,6 +13,7 @@ const Kind KINDS[] = {
     {"PORT", &DoorWords::port, "PORT:"},
     {"LINE:", &DoorWords::line, "LINE:"},
     {"CHARSET:", &DoorWords::charset, "CHARSET:"},
+    {"ANSI:", &DoorWords::ansi, "ANSI:"},
 };
 
 bool beginsWith(const char* word, const char* prefix) {
@@ -56,9 +57,9 @@ std::string repeatedWordText(const DoorWords& words) {
   if (!words.repeated) return "";
   const Kind* kind = kindOf(words.repeated);
   return std::string(words.repeated) + ": a second " + kind->name + " word after " + words.earlier +
-         " (give each of PORT:, LINE: and CHARSET: at most once)";
+         " (give each of PORT:, LINE:, CHARSET: and ANSI: at most once)";
 }
 
 std::string ignoredWordText(const char* word) {
-  return std::string(word) + ": ignored, not a word the door knows (PORT:, LINE: or CHARSET:)";
+  return std::string(word) + ": ignored, not a word the door knows (PORT:, LINE:, CHARSET: or ANSI:)";
 }

@@ -1,8 +1,8 @@
 // The words after the drop file on the door's command line. Each is one of
-// three kinds, told by how it begins (without regard to case): PORT (the port
+// four kinds, told by how it begins (without regard to case): PORT (the port
 // override, PORT:<hex address>:<irq> or PORT:F:<n>), LINE: (the caller's line
-// for this run) and CHARSET: (the caller's character set, read by the terminal
-// layer). They come in any order, at most one of each kind: a second word of a
+// for this run), CHARSET: (the caller's character set, read by the terminal
+// layer) and ANSI: (ANSI:DETECT, ask the caller's terminal). They come in any order, at most one of each kind: a second word of a
 // kind stops the start, since the door cannot tell which one the sysop meant.
 // A word of no kind is passed over, and named to the sysop: BBS set-ups of old
 // may pass extra words that the door always ignored, and a mistyped word
@@ -16,6 +16,7 @@ struct DoorWords {
   const char* port = nullptr;
   const char* line = nullptr;
   const char* charset = nullptr;
+  const char* ansi = nullptr;
   std::vector<const char*> ignored;  // words of no kind, in the order given
   // The first word that repeats a kind, and the word of that kind before it;
   // both nullptr when every kind came at most once.

@@ -137,8 +137,9 @@
 // | 4     | BBS name; beginning with WWIV: line 9  | -                      |
 // |       | counts seconds                         |                        |
 // | 5     | number, clamped to 16 bits             | userRecordNumber       |
-// | 6     | text 25 (the real name)                | userName               |
-// | 7     | text 25, only when line 6 is empty     | userName               |
+// | 6     | text 25 (the real name)                | realName; userName when|
+// |       |                                        | line 7 is empty        |
+// | 7     | text 25 (the handle)                   | userName               |
 // | 8     | text 5                                 | securityText           |
 // | 9     | number (seconds / 60 for WWIV), clamped| minutesLeftAtStart     |
 // | 10    | number, 1 and above on; or a word,     | ansi (and ansiControl) |

@@ -298,11 +298,13 @@ bool readDoor32Sys(LineCursor& lines) {
   const bool secondsLeft = startsWithWord(lines, "WWIV");
   lines.skipLine();
   callerInfo.userRecordNumber = lines.takeNumber(WHOLE_LINE);
+  // The caller is known by the handle, the one name every host keeps unique:
+  // several users may give the same real name at sign-up. The real name
+  // stands in when a host leaves the handle empty, and is kept for a sysop
+  // who wants callers known by it (poll/settings.h).
+  lines.takeText(USER_NAME_MAX, callerInfo.realName);
   lines.takeText(USER_NAME_MAX, callerInfo.userName);
-  if (callerInfo.userName[0] == '\0')
-    lines.takeText(USER_NAME_MAX, callerInfo.userName);
-  else
-    lines.skipLine();
+  if (callerInfo.userName[0] == '\0') std::strcpy(callerInfo.userName, callerInfo.realName);
   lines.takeText(SECURITY_MAX, callerInfo.securityText);
   int32_t left = lines.takeLong(WHOLE_LINE);
   if (secondsLeft) left /= 60;

@@ -143,7 +143,10 @@ bool sysopHotKey(uint16_t key) {
     statusLineNextPage();
     return true;
   }
-  if (callerInfo.dropKind == DropFileKind::DoorSys || callerInfo.dropKind == DropFileKind::CallinfoBbs) return false;
+  // DOOR32.SYS carries no flags or toggles back either, so it is left out like DOOR.SYS.
+  if (callerInfo.dropKind == DropFileKind::DoorSys || callerInfo.dropKind == DropFileKind::CallinfoBbs ||
+      callerInfo.dropKind == DropFileKind::Door32Sys)
+    return false;
   switch (key) {
     case KEY_ALT_X:
       sysopFlagKey(FLAG_KEY_X);

@@ -103,7 +103,8 @@ void drawNormalPage() {
   row = statusRow25;
   row[0] = '\0';
   append(row, startDate);
-  if (kind == DropFileKind::DoorSys || kind == DropFileKind::DorinfoDef || kind == DropFileKind::CallinfoBbs) {
+  if (kind == DropFileKind::DoorSys || kind == DropFileKind::DorinfoDef || kind == DropFileKind::CallinfoBbs ||
+      kind == DropFileKind::Door32Sys) {
     append(row, "  Sec=");
     append(row, callerInfo.securityText);
   }

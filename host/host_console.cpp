@@ -299,8 +299,12 @@ void drawWithWriter(const VideoGrid& grid, int rows, int columns, int noticeRow,
 void drawGrid(const VideoGrid& grid) {
   if (!cursesActive) return;
   // A terminal smaller than the PC's screen shows the top left of it and,
-  // on its last line, says so.
-  const bool small = LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS;
+  // on its last line, says so. One row short of it (80x24, the size many
+  // terminals open at) shows the caller's rows and the first status row,
+  // which names the caller and the clock; only the second status row is left
+  // out. A resize to 25 rows or more shows all of it again.
+  constexpr int STATUS_SECOND_ROW = 1;
+  const bool small = LINES < SCREEN_ROWS - STATUS_SECOND_ROW || COLS < SCREEN_COLUMNS;
   const int noticeRow = !small ? -1 : (LINES > SCREEN_ROWS ? SCREEN_ROWS : LINES - 1);
   int rows = LINES < SCREEN_ROWS ? LINES : SCREEN_ROWS;
   if (noticeRow >= 0 && noticeRow < rows) rows = noticeRow;

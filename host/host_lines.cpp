@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "host/host_console.h"
@@ -512,6 +513,10 @@ std::unique_ptr<SerialLine> openLine(int comNumber, std::string& error) {
 }
 
 std::map<int, std::unique_ptr<SerialLine>> lines;
+// COM numbers whose line could not be opened: asked for again (the FOSSIL
+// after the UART, a second look at the port), they stay failed and are
+// named once.
+std::set<int> failedLines;
 bool lineOnConsole = false;
 
 bool sameFile(const struct stat& a, int fd) {
@@ -531,11 +536,13 @@ bool sameFileAsStdio(int fd) {
 SerialLine* hostLineFor(int comNumber) {
   auto it = lines.find(comNumber);
   if (it != lines.end()) return it->second.get();
+  if (failedLines.count(comNumber)) return nullptr;
   std::string error;
   std::unique_ptr<SerialLine> line = openLine(comNumber, error);
   if (!line) {
     failures += "tallykin: COM" + std::to_string(comNumber) + ": " + error + "\n";
     lineNotOpened = true;
+    failedLines.insert(comNumber);
     return nullptr;
   }
   SerialLine* raw = line.get();

@@ -4,6 +4,7 @@
 #include "host/host_pc.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +135,14 @@ class HostBackend : public PcBackend {
     if (line.awaitRoom(untilMs, watchKeys ? STDIN_FILENO : -1)) keysMayWait_ = true;
   }
   bool lineHangUpSignalled() override { return hostLinesHangUpSignalled(); }
+  const char* stopSignalName() override {
+    switch (lastStopSignal()) {
+      case SIGINT: return "SIGINT";
+      case SIGTERM: return "SIGTERM";
+      case SIGHUP: return "SIGHUP";
+      default: return nullptr;
+    }
+  }
   // The sysop's shell. On the PC the serial interrupt went on sending while
   // the command processor ran; here the door's one thread waits for the
   // program, so it serves the caller's line itself meanwhile: first what

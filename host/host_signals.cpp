@@ -15,6 +15,7 @@ namespace {
 
 volatile sig_atomic_t breakRequested = 0;
 volatile sig_atomic_t fullScreen = 0;
+volatile sig_atomic_t stopSignal = 0;
 termios savedTermios;
 volatile sig_atomic_t termiosSaved = 0;
 
@@ -33,13 +34,17 @@ void fatalSignal(int sig) {
   raise(sig);
 }
 
-void breakSignal(int) { breakRequested = 1; }
+void breakSignal(int sig) {
+  stopSignal = sig;
+  breakRequested = 1;
+}
 
 // A hang-up, or the BBS's SIGTERM, while a line is in use is that line lost
 // (the watchdog ends the session at its next tick, with no modem hang-up
 // sequence); with no line it is the sysop's Ctrl-Break. Some hosts kill the
 // door a quarter of a second after SIGTERM.
-void hangUpSignal(int) {
+void hangUpSignal(int sig) {
+  stopSignal = sig;
   if (hostLinesTakeHangUp())
     hostLinesHangUp();
   else
@@ -77,6 +82,8 @@ bool takeBreakRequest() {
   breakRequested = 0;
   return true;
 }
+
+int lastStopSignal() { return stopSignal; }
 
 void saveTerminalModes() {
   if (tcgetattr(STDIN_FILENO, &savedTermios) == 0) termiosSaved = 1;

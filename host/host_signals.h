@@ -15,6 +15,8 @@
 void installHostSignals();
 bool breakPending();       // a break signal came and was not yet taken
 bool takeBreakRequest();   // true once per break signal
+// The last of SIGINT, SIGTERM and SIGHUP that came, or 0.
+int lastStopSignal();
 
 // The terminal modes as they were before the console took the terminal; put
 // back by restoreTerminalModes and by the crash handler.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -149,6 +150,28 @@ bool dosNameIdentity(const char* path, DosFileId& id) {
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
 }
+
+bool dosAppend(const char* path, const void* bytes, uint32_t count) {
+  int fd = open(resolveDosPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ssize_t n;
+  do n = write(fd, bytes, count);
+  while (n < 0 && errno == EINTR);
+  int saved = n < 0 ? errno : n == static_cast<ssize_t>(count) ? 0 : ENOSPC;
+  bool closed = close(fd) == 0;
+  if (saved != 0) errno = saved;
+  return saved == 0 && closed;
+}
+
+bool dosFileAge(const char* path, int64_t& seconds) {
+  struct stat st;
+  if (lstat(resolveDosPath(path).c_str(), &st) != 0) return false;
+  int64_t age = static_cast<int64_t>(time(nullptr)) - static_cast<int64_t>(st.st_mtime);
+  seconds = age > 0 ? age : 0;
+  return true;
+}
+
+const char* dosLastErrorText() { return strerror(errno); }
 
 std::vector<std::string> dosFindFiles(const char* pattern) {
   std::string p = withSlashes(pattern);

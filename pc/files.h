@@ -175,6 +175,20 @@ bool dosRenameNoReplace(const char* from, const char* to);
 // The identity of what the name itself is (a link is not followed); false
 // when nothing has that name.
 bool dosNameIdentity(const char* path, DosFileId& id);
+// Appends the bytes to the file in one write at its end (O_APPEND), creating
+// the file (mode 0666 less the umask) when it is missing, and closes it:
+// writers in other processes never split each other's bytes. Never waits,
+// even on a pipe; any kind of file is accepted, so a log may go to a device.
+// Outside the write fault seam: what it writes is no data of the door's.
+// False when the file could not be opened or not all bytes were written.
+bool dosAppend(const char* path, const void* bytes, uint32_t count);
+// Seconds since the file was last written, by the host's wall clock (0 for a
+// time ahead of it: another machine's clock, a finer file-system clock);
+// false when there is no such file.
+bool dosFileAge(const char* path, int64_t& seconds);
+// The host's error text for the last failed file call of this module, e.g.
+// "No space left on device".
+const char* dosLastErrorText();
 
 // What a name is, the name itself looked at (a symbolic link is not
 // followed): whether it is an ordinary file, which file it is, and when it

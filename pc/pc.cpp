@@ -58,6 +58,7 @@ HeadlessBackend headless;
 PcBackend* backend = &headless;
 
 using pc_detail::interruptFlag;
+using pc_detail::intr;
 using pc_detail::pointsLeft;
 using pc_detail::vectors;
 using pc_detail::virtualClock;
@@ -126,6 +127,9 @@ int nextIrq() {
   return ((pic.inService >> irq) & 1u) ? -1 : irq;
 }
 
+// The 8259's output to the CPU follows every change of its registers.
+void updateIntr() { intr = nextIrq() >= 0; }
+
 void deliverIrqs() {
   int irq;
   while (interruptFlag && (irq = nextIrq()) >= 0) {
@@ -137,6 +141,7 @@ void deliverIrqs() {
     vectors[static_cast<uint8_t>(0x08 + irq)](r);
     interruptFlag = true;   // ... and iret restores it
   }
+  updateIntr();
 }
 
 }  // namespace
@@ -144,6 +149,7 @@ void deliverIrqs() {
 namespace pc_detail {
 bool interruptFlag = true;
 int32_t pointsLeft = 0;
+bool intr = false;
 bool virtualClock = false;
 InterruptHandler vectors[256];
 FirstCard firstCard = {nullptr, false, 0, 0};
@@ -182,11 +188,11 @@ uint8_t pc_detail::inbPicOrLaterCard(uint16_t port) {
 void pc_detail::outbPicOrLaterCard(uint16_t port, uint8_t value) {
   if (port == PIC_MASK) {
     pic.mask = value;
-    pointsLeft = 0;  // a request it unmasks is taken at the next point
+    updateIntr();  // a request it unmasks is taken at the next point
   } else if (port == PIC_COMMAND) {
     // Non-specific EOI: the highest-priority (lowest) in-service bit is cleared.
     if (value == PIC_EOI) pic.inService = static_cast<uint8_t>(pic.inService & (pic.inService - 1));
-    pointsLeft = 0;  // as may a request the in-service bit held back
+    updateIntr();  // as is one the in-service bit held back
   } else {
     for (const AttachedDevice& d : devices)
       if (port >= d.base && port < d.base + d.count) {
@@ -206,20 +212,26 @@ void outb(uint16_t port, uint8_t value) {
   deliveryPoint();
 }
 
-uint8_t inb(uint16_t base, uint16_t offset) {
-  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
-  deliveryPoint();
-  return uartModel.read(offset);
-}
+template <uint16_t Offset> uint8_t pc_detail::uartRegisterIn() { return uartModel.read(Offset); }
 
-void outb(uint16_t base, uint16_t offset, uint8_t value) {
-  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
-    outb(static_cast<uint16_t>(base + offset), value);
-    return;
-  }
-  uartModel.write(offset, value);
-  deliveryPoint();
-}
+template <uint16_t Offset> bool pc_detail::uartRegisterOut(uint8_t value) { return uartModel.write(Offset, value); }
+
+template uint8_t pc_detail::uartRegisterIn<0>();
+template uint8_t pc_detail::uartRegisterIn<1>();
+template uint8_t pc_detail::uartRegisterIn<2>();
+template uint8_t pc_detail::uartRegisterIn<3>();
+template uint8_t pc_detail::uartRegisterIn<4>();
+template uint8_t pc_detail::uartRegisterIn<5>();
+template uint8_t pc_detail::uartRegisterIn<6>();
+template uint8_t pc_detail::uartRegisterIn<7>();
+template bool pc_detail::uartRegisterOut<0>(uint8_t);
+template bool pc_detail::uartRegisterOut<1>(uint8_t);
+template bool pc_detail::uartRegisterOut<2>(uint8_t);
+template bool pc_detail::uartRegisterOut<3>(uint8_t);
+template bool pc_detail::uartRegisterOut<4>(uint8_t);
+template bool pc_detail::uartRegisterOut<5>(uint8_t);
+template bool pc_detail::uartRegisterOut<6>(uint8_t);
+template bool pc_detail::uartRegisterOut<7>(uint8_t);
 
 void attachUartCard(uint16_t base, IoDevice* card) {
   detachIoDevice(card);
@@ -242,7 +254,7 @@ void detachIoDevice(IoDevice* device) {
 void raiseIrq(int irq) {
   if (irq < 0 || irq >= 8) return;
   pic.request = static_cast<uint8_t>(pic.request | (1u << irq));
-  pointsLeft = 0;
+  updateIntr();
 }
 
 uint64_t nextTickDueMs() { return tickDueMs(ticksRaised + 1); }
@@ -258,9 +270,10 @@ void pc_detail::fullPoint() {
   if (virtualClock)
     for (const AttachedDevice& d : devices) d.device->serviceOutput();
   if (!interruptFlag) return;
-  if (delivering) {
-    // A handler turned interrupts on again: IRQs already requested only.
-    if (pic.request) deliverIrqs();
+  if (delivering || pointsLeft > 0) {
+    // INTR alone (or a handler that turned interrupts on again within a
+    // full point): the requested IRQs, nothing else.
+    deliverIrqs();
     return;
   }
   delivering = true;
@@ -281,7 +294,7 @@ void pc_detail::fullPoint() {
     vectors[VEC_CTRL_BREAK](r);
   }
   delivering = false;
-  pointsLeft = (virtualClock || nextIrq() >= 0) ? 0 : POINTS_PER_SERVICE;
+  pointsLeft = virtualClock ? 0 : POINTS_PER_SERVICE;
 }
 
 void settleDevices() {
@@ -314,6 +327,7 @@ void resetPc() {
   installDefaultVectors();
   interruptFlag = true;
   pic = Pic{};
+  updateIntr();
   resetUarts();
   resetFossilDriver();
   devices.clear();

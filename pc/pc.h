@@ -4,22 +4,28 @@
 // The door has one thread. "Interrupts" (the timer tick, a device IRQ,
 // Ctrl-Break) are delivered synchronously, at delivery points: every inb and
 // outb, every int86 service call, every delay, the BIOS keyboard status
-// call, and sti (what fell due while interrupts were off comes now).
+// call, and sti (what fell due while interrupts were off comes now). A write
+// to the UART that cannot raise its interrupt (THR data, IER 0, MCR
+// unchanged) is no point: it only shortens the driver's per-byte chain of
+// countdown writes, and what is due comes at its next access.
 //
-// One countdown, pointsLeft, decides what a point does:
+// At a point with interrupts on, the CPU looks at the 8259's output (INTR:
+// a request it would pass now) and one countdown, pointsLeft, says when the
+// devices and the clock are next looked at:
 //
 //   a point --interrupts off------------------------------> nothing taken
 //      |                         (virtual clock: the devices' output moves on)
-//      | on: --pointsLeft > 0 ----------------------------> nothing taken
-//      v 0 or less: N points have passed, an IRQ was raised
-//      |            or unmasked, or a wait has just ended
+//      | on: --pointsLeft; still above 0:
+//      |       INTR up ------------------------------------> requested IRQs taken
+//      |       INTR down ----------------------------------> nothing taken
+//      v 0: N points have passed, or a wait has just ended
 //   the full point:
 //      devices serviced (their lines looked at, their IRQs raised)
 //      clock read, the ticks due raised as IRQ 0 (at most 32 caught up)
 //      requested IRQs taken, highest priority first, each handler to its iret
 //      a pending Ctrl-Break taken
-//      pointsLeft := N (POINTS_PER_SERVICE), or 0 while an IRQ may be taken
-//      now, and always 0 on the virtual clock, where every point is full
+//      pointsLeft := N (POINTS_PER_SERVICE); always 0 on the virtual clock,
+//      where every point is a full one
 //
 // So a requested IRQ is taken at the next point with interrupts on, a tick at
 // most N points late on a host clock (microseconds of work), and the tests'
@@ -40,6 +46,7 @@
 #include <cstdint>
 
 #include "pc/uart.h"
+#include "pc/uart_registers.h"
 
 class SerialLine;
 struct DosDate;
@@ -101,9 +108,11 @@ inline bool interruptsEnabled();
 // FFh and ignores writes (no card there). Each access is a delivery point.
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
-// The same at `base` + `offset`, as a driver names its card's registers.
-uint8_t inb(uint16_t base, uint16_t offset);
-void outb(uint16_t base, uint16_t offset, uint8_t value);
+// The same at `base` + `offset`, as a driver names its card's registers:
+// inline, so that a register named by a constant reaches the serial card's
+// entry point for that register without decoding at run time.
+inline uint8_t inb(uint16_t base, uint16_t offset);
+inline void outb(uint16_t base, uint16_t offset, uint8_t value);
 
 // A device decoding a range of I/O ports (the UART model).
 class IoDevice {
@@ -177,6 +186,9 @@ class PcBackend {
   // was in use (host: SIGHUP or SIGTERM): no carrier to wait for, no modem
   // to hang up, and little time left before the host ends the process.
   virtual bool lineHangUpSignalled() { return false; }
+  // The name of the last host signal that asked the door to stop ("SIGTERM",
+  // "SIGHUP", "SIGINT"), for the door's log; nullptr when none came.
+  virtual const char* stopSignalName() { return nullptr; }
   // The UART's driver polls for its transmitter while `line` takes nothing:
   // the line is waited on (SerialLine::awaitRoom) until it can take more, a
   // key comes, or `untilMs`. The host watches its keyboard too.
@@ -224,15 +236,34 @@ void resetPc();
 namespace pc_detail {
 extern bool interruptFlag;
 extern int32_t pointsLeft;
+extern bool intr;  // the 8259 has a request that may be taken now
 // The backend's clock is cheap (virtual): every point is a full one.
 extern bool virtualClock;
 extern InterruptHandler vectors[256];
 void fullPoint();
+// The serial card's base while the UART model is the first card on the bus,
+// else a value no port has; and its registers, one entry point each (pc.cpp,
+// over pc/detail/). A write's entry point says whether it was a delivery
+// point (false for a write that cannot raise the interrupt).
+extern uint32_t uartModelBase;
+template <uint16_t Offset> uint8_t uartRegisterIn();
+template <uint16_t Offset> bool uartRegisterOut(uint8_t value);
+
+// The entry points by offset: a constant offset picks its entry point when
+// the call is compiled.
+using CardIn = uint8_t (*)();
+using CardOut = bool (*)(uint8_t);
+inline constexpr CardIn CARD_IN[UART_REGISTERS] = {
+    &uartRegisterIn<0>, &uartRegisterIn<1>, &uartRegisterIn<2>, &uartRegisterIn<3>,
+    &uartRegisterIn<4>, &uartRegisterIn<5>, &uartRegisterIn<6>, &uartRegisterIn<7>};
+inline constexpr CardOut CARD_OUT[UART_REGISTERS] = {
+    &uartRegisterOut<0>, &uartRegisterOut<1>, &uartRegisterOut<2>, &uartRegisterOut<3>,
+    &uartRegisterOut<4>, &uartRegisterOut<5>, &uartRegisterOut<6>, &uartRegisterOut<7>};
 }  // namespace pc_detail
 
 [[gnu::always_inline]] inline void deliveryPoint() {
   if (pc_detail::interruptFlag) {
-    if (--pc_detail::pointsLeft > 0) return;
+    if (--pc_detail::pointsLeft > 0 && !pc_detail::intr) return;
   } else if (!pc_detail::virtualClock) {
     return;
   }
@@ -251,4 +282,20 @@ inline bool interruptsEnabled() { return pc_detail::interruptFlag; }
 [[gnu::always_inline]] inline void int86(uint8_t vector, Regs& regs) {
   deliveryPoint();
   pc_detail::vectors[vector](regs);
+}
+
+[[gnu::always_inline]] inline uint8_t inb(uint16_t base, uint16_t offset) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) return inb(static_cast<uint16_t>(base + offset));
+  deliveryPoint();
+  return pc_detail::CARD_IN[offset]();
+}
+
+[[gnu::always_inline]] inline void outb(uint16_t base, uint16_t offset, uint8_t value) {
+  if (base != pc_detail::uartModelBase || offset >= UART_REGISTERS) {
+    outb(static_cast<uint16_t>(base + offset), value);
+    return;
+  }
+  // A write that cannot have raised an interrupt is no point: what is due is
+  // taken at the next access, a few instructions on.
+  if (pc_detail::CARD_OUT[offset](value)) deliveryPoint();
 }

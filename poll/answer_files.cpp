@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "poll/door_log.h"
 #include "poll/lock_file.h"
 #include "poll/terminal_facade.h"
 #include "pc/block_reader.h"
@@ -34,7 +35,7 @@ namespace {
 // whose line is gone is shown nothing.
 bool takeLock(LockFile& lock) {
   if (lock.acquire() == 0) return true;
-  if (!lock.abandonedForHangUp()) reportFileError(lock.name());
+  if (!lock.abandonedForHangUp()) reportLockError(lock.name());
   return false;
 }
 
@@ -80,7 +81,9 @@ int createEmptyFile(const char* path) {
   return file.createNew(path) ? 0 : -2;
 }
 
-void reportFileError(const char* fileName) {
+namespace {
+
+void showFileError(const char* fileName) {
   for (int i = 0; i < 5; ++i) terminal.newLine();
   terminal.print("A Critical File Error Has Occured Involving The File [").print(fileName).print("]!");
   terminal.newLine();
@@ -88,6 +91,18 @@ void reportFileError(const char* fileName) {
   terminal.newLine();
   terminal.pause();
   terminal.newLine();
+}
+
+}  // namespace
+
+void reportFileError(const char* fileName) {
+  logEvent("file-error", "file=" + std::string(fileName));
+  showFileError(fileName);
+}
+
+void reportLockError(const char* lockName) {
+  logLockBusy(lockName);
+  showFileError(lockName);
 }
 
 int findAnswers(const char* formBase, const char* userName, int16_t answers[MAX_KEPT_ANSWERS]) {
@@ -239,7 +254,7 @@ int saveAnswers(const char* formBase, const char* userName, const int16_t answer
 
 int32_t tallyAnswers(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS]) {
   int32_t records = tallyAnswersUnreported(formBase, counts);
-  if (records == -3 && !pcBackend().lineHangUpSignalled()) reportFileError(FormFiles(formBase).lock);
+  if (records == -3 && !pcBackend().lineHangUpSignalled()) reportLockError(FormFiles(formBase).lock);
   return records;
 }
 
@@ -266,18 +281,12 @@ uint32_t dateKey(const uint8_t* bytes) {
          static_cast<uint32_t>(d[DAY_STAMP_AT_MONTH]) << 8 | d[DAY_STAMP_AT_DAY];
 }
 
-// One pass of the answer file under its lock. With `exact`, each caller's
-// latest record alone is counted (names compared in full); otherwise every
-// record is, and the names' hashes are gathered so that the caller can tell
-// afterwards, without the lock, whether any caller has two.
-int32_t tallyPass(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], uint32_t& firstKey,
-                  uint32_t& lastKey, int tries, bool exact, std::vector<uint64_t>* hashes) {
-  FormFiles files(formBase);
-  if (!files.valid) return -1;
-  LockFile lock(files.lock);
-  if (lock.acquire(tries) != 0) return -3;
-  DosFile file;
-  if (!file.open(files.answers, DosAccess::Read, DosShare::NodeLocked)) return -1;
+// One pass of an open answer file. With `exact`, each caller's latest record
+// alone is counted (names compared in full); otherwise every record is, and
+// the names' hashes are gathered so that the caller can tell afterwards,
+// without the lock, whether any caller has two.
+int32_t tallyFile(DosFile& file, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], uint32_t& firstKey, uint32_t& lastKey,
+                  bool exact, std::vector<uint64_t>* hashes) {
   std::memset(counts, 0, sizeof(int32_t) * TALLY_ROWS * TALLY_COLUMNS);
   firstKey = UINT32_MAX, lastKey = 0;
   int32_t records = 0;
@@ -306,20 +315,35 @@ int32_t tallyPass(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS
   return records;
 }
 
-}  // namespace
+// One pass of the form's answer file under its lock, or of an archive
+// (answersPath), which no node writes, without one.
+int32_t tallyPass(const char* formBase, const char* answersPath, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
+                  uint32_t& firstKey, uint32_t& lastKey, int tries, bool exact, std::vector<uint64_t>* hashes) {
+  DosFile file;
+  if (answersPath) {
+    if (!file.open(answersPath, DosAccess::Read)) return -1;
+    return tallyFile(file, counts, firstKey, lastKey, exact, hashes);
+  }
+  FormFiles files(formBase);
+  if (!files.valid) return -1;
+  LockFile lock(files.lock);
+  if (lock.acquire(tries) != 0) return -3;
+  if (!file.open(files.answers, DosAccess::Read, DosShare::NodeLocked)) return -1;
+  return tallyFile(file, counts, firstKey, lastKey, exact, hashes);
+}
 
-int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
-                               int tries) {
+int32_t tallyEither(const char* formBase, const char* answersPath, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
+                    TallySpan* span, int tries) {
   uint32_t firstKey = UINT32_MAX, lastKey = 0;
   std::vector<uint64_t> hashes;
-  int32_t records = tallyPass(formBase, counts, firstKey, lastKey, tries, false, &hashes);
+  int32_t records = tallyPass(formBase, answersPath, counts, firstKey, lastKey, tries, false, &hashes);
   if (records < 0) return records;
   // A caller with two records (left by a door before saves looked again
   // under the lock, or by hand) counts once, with the latest: looked for
   // after the lock is released, and only then is the file read again.
   std::sort(hashes.begin(), hashes.end());
   if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) {
-    records = tallyPass(formBase, counts, firstKey, lastKey, tries, true, nullptr);
+    records = tallyPass(formBase, answersPath, counts, firstKey, lastKey, tries, true, nullptr);
     if (records < 0) return records;
   }
   TallySpan dates;
@@ -331,4 +355,15 @@ int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][
   }
   if (span) *span = dates;
   return records;
+}
+
+}  // namespace
+
+int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span,
+                               int tries) {
+  return tallyEither(formBase, nullptr, counts, span, tries);
+}
+
+int32_t tallyAnswerFile(const char* path, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span) {
+  return tallyEither(nullptr, path, counts, span, 0);
 }

@@ -80,6 +80,10 @@ struct TallySpan {
 // so its own way. `span`, when given, receives the record dates' range.
 int32_t tallyAnswersUnreported(const char* formBase, int32_t counts[TALLY_ROWS][TALLY_COLUMNS],
                                TallySpan* span = nullptr, int tries = LOCK_TRIES);
+// The same tally of an answer file put aside (an archive, which no node
+// writes), read without a lock: -1 when it cannot be opened, else the number
+// of records.
+int32_t tallyAnswerFile(const char* path, int32_t counts[TALLY_ROWS][TALLY_COLUMNS], TallySpan* span = nullptr);
 // Names of a form's answer file (formBase.LCK) and its lock (formBase.SEM).
 // A base name holding a directory separator would put them outside the door
 // folder: such a form is refused (`valid` false), its files never touched.
@@ -93,4 +97,7 @@ struct FormFiles {
 int createEmptyFile(const char* path);
 // Five new lines, "A Critical File Error Has Occured Involving The File [",
 // the name, "]!", "Please Inform Your Sysop!!!", the Enter pause.
+// Both are written to the door's log as well: file-error with the name, or
+// for a lock that could not be taken lock-busy with the lock file's age.
 void reportFileError(const char* fileName);
+void reportLockError(const char* lockName);

@@ -2,6 +2,7 @@
 #include "poll/answer_form.h"
 
 #include "door/caller_info.h"
+#include "poll/form_file.h"
 #include "poll/forms.h"
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
@@ -36,7 +37,7 @@ int16_t askAnswer(int16_t questionIndex, int16_t count) {
 }  // namespace
 
 int answerForm(const char* formName) {
-  KeyedTextFile form(formName);
+  FormFile form(formName);
   int16_t answer = 1;
   int16_t questionIndex = 0;
 

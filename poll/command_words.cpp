@@ -7,7 +7,7 @@ namespace {
 
 constexpr char USAGE[] =
     "usage: tallykin <drop file> [PORT:<hex address>:<irq> | PORT:F:<n>] [LINE:<line>]\n"
-    "                [CHARSET:UTF8 | CHARSET:CP437]\n"
+    "                [CHARSET:UTF8 | CHARSET:CP437] [ANSI:DETECT]\n"
     "       tallykin --help | --version\n";
 
 constexpr char HELP[] =
@@ -24,11 +24,13 @@ constexpr char HELP[] =
     "  LINE:<line>               the caller's line for this run: stdio, fd:<n>,\n"
     "                            telnet:<n>, telnet:stdio or a device path\n"
     "  CHARSET:UTF8              the caller's terminal speaks UTF-8 (CP437 the default)\n"
+    "  ANSI:DETECT               ask the caller's terminal for ANSI (and UTF-8), whatever\n"
+    "                            the drop file says\n"
     "A word of no such kind is named on standard error and ignored.\n"
     "\n"
     "Exit status: 0 after a session; 1 the drop file cannot be opened, 2 it is\n"
-    "unusable, 3 its kind is unknown, 7 a bad or repeated port, line or charset\n"
-    "word, 8 no FOSSIL driver, 9 out of memory. See tallykin(1); the sysop's\n"
+    "unusable, 3 its kind is unknown, 7 a bad or repeated port, line, charset or\n"
+    "ANSI word, 8 no FOSSIL driver, 9 out of memory. See tallykin(1); the sysop's\n"
     "reports are tallykin-sysop(1).\n";
 
 }  // namespace

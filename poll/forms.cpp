@@ -8,6 +8,7 @@
 
 #include "door/caller_info.h"
 #include "poll/day_stamp.h"
+#include "poll/form_file.h"
 #include "poll/form_rules.h"
 #include "poll/keyed_text_file.h"
 #include "poll/settings.h"
@@ -83,7 +84,7 @@ int showQuestion(KeyedTextFile& form) {
 }
 
 std::string formDescription(const char* formName) {
-  KeyedTextFile form(formName);
+  FormFile form(formName);
   if (form.findKey("description") == 0 && form.readValue(formLine, sizeof formLine) == 0) return formLine;
   return formName;
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "terminal/utf8_codec.h"
+
 namespace {
 
 // Key names are ASCII letters and digits only.
@@ -12,6 +14,20 @@ bool isNameChar(char c) {
 
 // ASCII lower case; the PC's other letters are left as they are.
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The UTF-8 text in place as PC characters: never longer, as every character
+// takes at least one byte and a broken sequence gives one "?".
+void utf8ToPcInPlace(char* text) {
+  Utf8Decoder decoder;
+  char* out = text;
+  for (const char* in = text; *in; ++in) {
+    uint8_t pc[2];
+    int n = decoder.feed(static_cast<uint8_t>(*in), pc);
+    for (int i = 0; i < n; ++i) *out++ = static_cast<char>(pc[i]);
+  }
+  if (decoder.pending()) *out++ = '?';
+  *out = '\0';
+}
 
 // Compares a key line's name (length characters at name) with the key asked
 // for, both cut to KEY_NAME_MAX characters, without regard to case.
@@ -123,10 +139,21 @@ int KeyedTextFile::readValue(char* buffer, int bufferSize) {
       continue;
     }
     if (inlineState == INLINE_PENDING) inlineState = INLINE_DONE;
+    if (utf8Values_) utf8ToPcInPlace(piece);
     std::strncpy(buffer, piece, static_cast<size_t>(bufferSize - 1));
     buffer[bufferSize - 1] = '\0';
     return 0;
   }
+}
+
+void KeyedTextFile::rewind() {
+  if (!open_) return;
+  file_.seek(0);
+  midLine_ = false;
+  emptyInline_ = false;
+  inlineState = BLOCK;
+  linesStarted_ = 0;
+  lastLine_ = 0;
 }
 
 int KeyedTextFile::readKeys(const char* const keys[], char* const values[], int count, int bufferSize) {

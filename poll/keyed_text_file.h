@@ -66,6 +66,15 @@ class KeyedTextFile {
   // The line (counted from 1) of the last key line found or value read.
   int32_t lineNumber() const { return lastLine_; }
 
+  // Back to the start of the file, as if just opened.
+  void rewind();
+  // From now on, values are read as UTF-8 and given in the PC character set:
+  // a character the PC set lacks, and any byte that is not well-formed
+  // UTF-8, becomes "?" (utf8_codec.h). The piece limits count the file's
+  // bytes, so a character cut by them becomes "?" too. Key lines are ASCII
+  // and unchanged.
+  void decodeUtf8Values(bool on) { utf8Values_ = on; }
+
  private:
   enum InlineState : int16_t { BLOCK = 0, INLINE_PENDING = 1, INLINE_DONE = 2 };
 
@@ -82,6 +91,7 @@ class KeyedTextFile {
   bool open_ = false;
   bool midLine_ = false;       // the last piece was cut: the next one continues its line
   bool emptyInline_ = false;   // the pending inline value is the empty text (line ended at ":")
+  bool utf8Values_ = false;
   int16_t inlineState = BLOCK;
   int32_t linesStarted_ = 0;  // lines begun so far, a re-read one counted once
   int32_t lastLine_ = 0;

@@ -7,6 +7,7 @@
 #include "door/door_start.h"
 #include "door/door_words.h"
 #include "poll/command_words.h"
+#include "poll/door_log.h"
 #include "poll/session.h"
 #include "host/host_lines.h"
 #include "host/host_pc.h"
@@ -39,8 +40,9 @@ int main(int argc, char** argv) {
   // standard error.
   if (rc == 0 && hostLineNotOpened()) rc = EXIT_LINE_NOT_OPENED;
   if (rc != 0 && rc != EXIT_LINE_NOT_OPENED) {
-    const std::string text = startFailureText(rc, argv[1], words.port, words.line);
+    const std::string text = startFailureText(rc, argv[1], words.port, words.line, words.ansi);
     if (!text.empty()) std::fprintf(stderr, "tallykin: %s\n", text.c_str());
   }
+  if (!doorLogFailure().empty()) std::fprintf(stderr, "tallykin: %s\n", doorLogFailure().c_str());
   return rc;
 }

@@ -6,6 +6,7 @@
 #include "door/caller_info.h"
 #include "poll/answer_files.h"
 #include "poll/form_tally.h"
+#include "poll/form_file.h"
 #include "poll/forms.h"
 #include "poll/keyed_text_file.h"
 #include "poll/session_state.h"
@@ -20,7 +21,7 @@ constexpr int32_t NO_ANSWER_FILE = -1;
 }  // namespace
 
 void showResults(const char* formName) {
-  KeyedTextFile form(formName);
+  FormFile form(formName);
   char formBase[FORM_NAME_MAX + 1];
   formBaseOf(formName, formBase);
 

@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr Settings INITIAL_SETTINGS = {{11, 12, 13, 14, 15}, 1, 0, 10, 1, 0, 30};
+constexpr Settings INITIAL_SETTINGS = {{11, 12, 13, 14, 15}, 1, 0, 10, 1, 0, 30, 0};
 
 // In the order the keys are looked up; the colour keys first, by ColorRole.
-enum SettingKey { GIVE_TIME = COLOR_ROLES, PER_POLL, MINUTES, ALLOW_EDIT, TIME_FOR_EDIT, MAX_DAILY, KEY_COUNT };
+enum SettingKey { GIVE_TIME = COLOR_ROLES, PER_POLL, MINUTES, ALLOW_EDIT, TIME_FOR_EDIT, MAX_DAILY, USE_REAL_NAMES, KEY_COUNT };
 static_assert(KEY_COUNT == SETTING_KEY_COUNT);
 const char* const* const KEYS = SETTING_KEYS;
 
@@ -34,7 +34,7 @@ void setMinutes(int16_t& field, const char* value) {
 
 const char* const SETTING_KEYS[SETTING_KEY_COUNT] = {
     "ColorNormal", "ColorIntro", "ColorSelect", "ColorQuestion", "ColorAnswer", "GiveTime",
-    "PerPoll",     "Minutes",    "AllowEdit",   "TimeForEdit",   "MaxDailyTimeCredit"};
+    "PerPoll",     "Minutes",    "AllowEdit",   "TimeForEdit",   "MaxDailyTimeCredit", "UseRealNames"};
 
 Settings settings = INITIAL_SETTINGS;
 
@@ -71,6 +71,7 @@ void readSettings() {
   setFlag(settings.perPoll, values[PER_POLL]);
   setFlag(settings.allowEdit, values[ALLOW_EDIT]);
   setFlag(settings.timeForEdit, values[TIME_FOR_EDIT]);
+  setFlag(settings.useRealNames, values[USE_REAL_NAMES]);
   setMinutes(settings.minutes, values[MINUTES]);
   setMinutes(settings.maxDailyTimeCredit, values[MAX_DAILY]);
 }

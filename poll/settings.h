@@ -17,6 +17,11 @@
 //   AllowEdit           allowEdit           1        Y.. on, N.. off
 //   TimeForEdit         timeForEdit         0        Y.. on, N.. off
 //   MaxDailyTimeCredit  maxDailyTimeCredit  30       number 0..32767
+//   UseRealNames        useRealNames        0        Y.. on, N.. off
+//
+// UseRealNames: a DOOR32.SYS caller is known by the real name (its line 6)
+// instead of the handle (line 7), for a board whose users' real names are
+// unique; the other drop files carry one name only.
 //
 // Policies easy to get wrong:
 // - A missing key or an empty value keeps the current value, for every key.
@@ -40,8 +45,8 @@ constexpr int SETTING_VALUE_MAX = 19;
 
 // The keys of tallykin.var in the order they are looked up: the colours by
 // ColorRole, then GiveTime, PerPoll, Minutes, AllowEdit, TimeForEdit and
-// MaxDailyTimeCredit.
-constexpr int SETTING_KEY_COUNT = 11;
+// MaxDailyTimeCredit, UseRealNames.
+constexpr int SETTING_KEY_COUNT = 12;
 extern const char* const SETTING_KEYS[SETTING_KEY_COUNT];
 
 struct Settings {
@@ -52,6 +57,7 @@ struct Settings {
   int16_t allowEdit;            // 0 or 1
   int16_t timeForEdit;          // 0 or 1
   int16_t maxDailyTimeCredit;   // minutes per caller per calendar day
+  int16_t useRealNames;         // 0 or 1
 
   int16_t color(ColorRole role) const { return colors[static_cast<int>(role)]; }
   bool operator==(const Settings&) const = default;

@@ -8,6 +8,7 @@
 #include "door/caller_info.h"
 #include "door/minutes.h"
 #include "door/session_clock.h"
+#include "poll/door_log.h"
 #include "poll/session.h"
 #include "poll/settings.h"
 #include "poll/terminal_facade.h"
@@ -59,15 +60,24 @@ bool rewriteDoorSys(const char* doorSysPath, const char* newName, int16_t minute
 }
 
 bool creditTime(int16_t minutes) {
+  std::string granted = "minutes=" + std::to_string(minutes);
   if (callerInfo.dropKind == DropFileKind::PcboardSys) {
     announce(minutes);
     addCreditMinutes(minutes);
+    logEvent("credit", granted + " to=PCBOARD.SYS");
     return true;
   }
-  if (callerInfo.dropKind != DropFileKind::DoorSys) return true;
+  if (callerInfo.dropKind != DropFileKind::DoorSys) {
+    logEvent("credit", granted + " to=none why=\"this drop file carries no credit\"");
+    return true;
+  }
   std::string doorSys = dropFilePath.empty() ? std::string(dropDirectory) + "DOOR.SYS" : dropFilePath;
   // Told only when the BBS will see the minutes.
-  if (!rewriteDoorSys(doorSys.c_str(), "DOOR.NEW", minutes)) return false;
+  if (!rewriteDoorSys(doorSys.c_str(), "DOOR.NEW", minutes)) {
+    logEvent("credit", granted + " to=none why=" + logQuoted(doorSys + " could not be rewritten"));
+    return false;
+  }
   announce(minutes);
+  logEvent("credit", granted + " to=" + logQuoted(doorSys));
   return true;
 }

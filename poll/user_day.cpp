@@ -79,7 +79,7 @@ int UserDay::load(const char* userName) {
 
   LockFile lock(USER_DAY_LOCK);
   if (lock.acquire() != 0) {
-    if (!lock.abandonedForHangUp()) reportFileError(USER_DAY_LOCK);
+    if (!lock.abandonedForHangUp()) reportLockError(USER_DAY_LOCK);
     return -3;
   }
   if (!openUserDayFile()) {
@@ -110,7 +110,7 @@ int UserDay::close() {
   if (!loaded || sameRecord(current, saved)) return 0;
   LockFile lock(USER_DAY_LOCK);
   if (lock.acquire() != 0) {
-    if (!lock.abandonedForHangUp()) reportFileError(USER_DAY_LOCK);
+    if (!lock.abandonedForHangUp()) reportLockError(USER_DAY_LOCK);
     return -3;
   }
   IndexedRecordFile& db = userDayFile();

@@ -33,6 +33,7 @@ libncurses-dev
 # test: make test
 TEST_PACKAGES='
 libgtest-dev
+libvterm-dev
 socat
 telnet
 picocom

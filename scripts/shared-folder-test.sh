@@ -8,6 +8,9 @@
 #
 #   sh scripts/shared-folder-test.sh BUILD_DIR [NODES CALLERS]
 #
+# SHARED_VOLUME_OFF (volume options turned off) and SHARED_MOUNT_OPTIONS
+# replace the required options in the second run, to try other settings.
+#
 # Needs root, /dev/fuse and Debian's glusterfs-server and glusterfs-client.
 # glusterd and the brick listen on 127.0.0.1 only. Everything lives in a
 # scratch folder of its own and is taken down at the end.
@@ -80,8 +83,9 @@ gluster --mode=script volume start "$VOLUME" >/dev/null || skip "the volume does
 
 # The options the README requires: no client-side caching of data, names
 # or attributes that another client's change would not reach.
-COHERENT_VOLUME="performance.write-behind performance.open-behind performance.stat-prefetch performance.quick-read"
-COHERENT_MOUNT="direct-io-mode=enable,attribute-timeout=0,entry-timeout=0,negative-timeout=0"
+# SHARED_VOLUME_OFF and SHARED_MOUNT_OPTIONS try others in their place.
+COHERENT_VOLUME=${SHARED_VOLUME_OFF-performance.open-behind performance.stat-prefetch performance.quick-read}
+COHERENT_MOUNT=${SHARED_MOUNT_OPTIONS-attribute-timeout=0,entry-timeout=0,negative-timeout=0}
 
 mountBoth() {
   for m in a b; do

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "poll/keyed_text_file.h"
+#include "sysop/log_view.h"
 #include "sysop/text_encoding.h"
 #include "pc/files.h"
 
@@ -73,10 +74,18 @@ std::string closestName(const std::string& name, const std::vector<std::string>&
 
 int runCheck(std::FILE* out) {
   Findings findings;
+  if (dosFindFiles("*.qqq").empty() && !dosNameExists("tallykin.var") && !dosNameExists("tallykin.dat") &&
+      dosFindFiles("*.lck").empty()) {
+    // Nothing the door would read or has written: most likely the wrong folder.
+    findings.error(".", 0, "no forms (*.qqq), no tallykin.var and no data files here; this is no door folder "
+                           "(-C DIR names one)");
+  }
+  checkLockFiles(findings);
   checkSettings(findings);
   std::vector<FormShape> forms = checkForms(findings);
   checkAnswerFiles(forms, findings);
   checkUserDays(findings);
+  checkDoorLog(findings);
 
   int errors = 0, warnings = 0;
   for (const Finding& f : findings.list) {

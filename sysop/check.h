@@ -64,9 +64,17 @@ struct FormShape {
 };
 
 void checkSettings(Findings& findings);
+// A form's #Charset and its bytes: characters a UTF-8 form cannot show, or a
+// form without the key that is UTF-8 all the same.
+void checkFormCharset(const std::string& name, const std::vector<KeyOutline>& keys, Findings& findings);
 std::vector<FormShape> checkForms(Findings& findings);
 void checkAnswerFiles(const std::vector<FormShape>& forms, Findings& findings);
 void checkUserDays(Findings& findings);
+// A lock file this old was left by a node that stopped: no node holds one
+// for more than a few file operations.
+constexpr int64_t STALE_LOCK_SECONDS = 60;
+// Each such lock file, with its age.
+void checkLockFiles(Findings& findings);
 
 // All of the above on the current directory, the findings and the summary
 // written to out; returns the exit status.

@@ -133,7 +133,9 @@ void checkUserDays(Findings& findings) {
   if (rc != 0) {
     findings.error(NAME, 0,
                    std::string("the record-file library refuses it: ") + dbErrorText(static_cast<int16_t>(-rc - 1000)) +
-                       "; the door gives no time credit while it is so");
+                       "; the door gives no time credit while it is so. Deleting tallykin.dat (and tallykin.dat.jnl) "
+                       "when no node runs is safe: only the credit counts of today are lost, and the next session "
+                       "makes a new one");
     return;
   }
   uint8_t bytes[USER_DAY_RECORD_SIZE];

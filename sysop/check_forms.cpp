@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::vector<std::string> FORM_KEYS = {"description", "intro", "question", "count", "answers", "Closes", "Results"};
+const std::vector<std::string> FORM_KEYS = {"description", "intro", "question", "count", "answers", "Closes", "Results", "Charset"};
 
 // The door's forward search over a form's key lines.
 class Walk {
@@ -75,6 +75,7 @@ FormShape checkForm(const std::string& name, Findings& findings) {
       findings.warn(name, key.line, "unknown key #" + key.name + " (did you mean #" + near + "?); the door ignores it");
   }
   checkRules(name, keys, findings);
+  checkFormCharset(name, keys, findings);
 
   Walk walk(keys);
   int intro = walk.find("intro");

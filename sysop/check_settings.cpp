@@ -9,6 +9,9 @@
 namespace {
 
 constexpr char FILE_NAME[] = "tallykin.var";
+// Keys of tallykin.var read outside the settings table: the door log's
+// (door_log.h), which takes any text.
+constexpr char LOG_KEY[] = "LogFile";
 
 enum class Kind { Colour, Flag, Minutes };
 
@@ -71,7 +74,8 @@ void checkValue(Findings& findings, int index, const KeyOutline& key, int16_t in
 
 int16_t initialOf(const Settings& s, int index) {
   if (index < COLOR_ROLES) return s.colors[index];
-  const int16_t fields[] = {s.giveTime, s.perPoll, s.minutes, s.allowEdit, s.timeForEdit, s.maxDailyTimeCredit};
+  const int16_t fields[] = {s.giveTime,    s.perPoll,            s.minutes,     s.allowEdit,
+                            s.timeForEdit, s.maxDailyTimeCredit, s.useRealNames};
   return fields[index - COLOR_ROLES];
 }
 
@@ -86,12 +90,17 @@ void checkSettings(Findings& findings) {
   resetSettings();
   const Settings initial = settings;
   std::vector<std::string> known(SETTING_KEYS, SETTING_KEYS + SETTING_KEY_COUNT);
+  known.push_back(LOG_KEY);
   std::vector<int32_t> firstLine(SETTING_KEY_COUNT, 0);
   bool anyKnown = false;
 
   for (const KeyOutline& key : keys) {
     if (key.name.empty()) {
       findings.warn(FILE_NAME, key.line, "\"#\" without a key name; the door ignores the line");
+      continue;
+    }
+    if (key.lower == lowerAscii(LOG_KEY)) {
+      anyKnown = true;
       continue;
     }
     int index = -1;

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "poll/form_rules.h"
 #include "poll/forms.h"
 #include "poll/settings.h"
+#include "sysop/archive.h"
 #include "sysop/check.h"
 #include "sysop/locks.h"
+#include "sysop/log_view.h"
 #include "sysop/results_formats.h"
 #include "sysop/results_report.h"
 #include "sysop/shared_probe.h"
@@ -27,9 +30,12 @@ constexpr char PROGRAM[] = "tallykin-sysop";
 
 constexpr char USAGE[] =
     "usage: tallykin-sysop [-C DIR] results [FORM...] [--format text|ansi|csv|json|html] [-o FILE]\n"
+    "       tallykin-sysop [-C DIR] results [FORM] --answers ARCHIVE [--format ...] [-o FILE]\n"
     "       tallykin-sysop [-C DIR] check\n"
     "       tallykin-sysop check --shared DIR\n"
     "       tallykin-sysop [-C DIR] locks [--clear-older-than SECONDS]\n"
+    "       tallykin-sysop [-C DIR] archive FORM | --list\n"
+    "       tallykin-sysop [-C DIR] log [--since YYYY-MM-DD]\n"
     "       tallykin-sysop --help | --version\n";
 
 constexpr char HELP[] =
@@ -44,6 +50,9 @@ constexpr char HELP[] =
     "             json   one document (UTF-8)\n"
     "             html   one self-contained page (UTF-8)\n"
     "    -o FILE  write to FILE (replaced whole, never left half-written)\n"
+    "    --answers ARCHIVE  the answers of an archive (FORM1.LCK.2026-12-26)\n"
+    "             instead of the form's own; FORM is then the archive's form\n"
+    "             unless named\n"
     "\n"
     "  check     reads tallykin.var, every form, the answer files and tallykin.dat\n"
     "            as the door would and reports, one line each with file and line,\n"
@@ -58,9 +67,17 @@ constexpr char HELP[] =
     "    --clear-older-than SECONDS  removes those older than that, left by a\n"
     "            node that died (a live node holds a lock for milliseconds)\n"
     "\n"
+    "  archive   moves a form's answers aside, under its lock, to a dated file\n"
+    "            (FORM1.LCK.2026-12-26) that results --answers still reads; the\n"
+    "            form starts afresh for every caller\n"
+    "    --list  the archives of the folder\n"
+    "\n"
+    "  log       the door's log (tallykin.log, or #LogFile of tallykin.var)\n"
+    "    --since YYYY-MM-DD  only the lines from that day on\n"
+    "\n"
     "Answer files are read under the door's own lock files, so the tool can\n"
-    "run while callers are on line. Only locks --clear-older-than changes anything.\n"
-    "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
+    "run while callers are on line. Only archive and locks change anything.\n"
+    "Exit status: 0 done, 1 failed, 2 bad arguments, 3 output not written.\n";
 
 constexpr int OUTPUT_FAILED_STATUS = 3;
 
@@ -108,11 +125,16 @@ bool findForm(const std::string& given, std::string& fileName) {
 
 int results(const std::vector<std::string>& args, const std::string& outputBase) {
   ResultsFormat format = ResultsFormat::Text;
-  std::string output;
+  std::string output, archive;
   std::vector<std::string> named;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string value;
+    if (a == "--answers") {
+      if (i + 1 == args.size() || args[i + 1].empty()) return usageError("--answers needs a file name");
+      archive = args[++i];
+      continue;
+    }
     if (a == "--format" || a == "-o") {
       if (i + 1 == args.size()) return usageError(a + " needs a value");
       value = args[++i];
@@ -131,6 +153,15 @@ int results(const std::vector<std::string>& args, const std::string& outputBase)
     }
   }
 
+  if (!archive.empty()) {
+    if (named.size() > 1) return usageError("--answers takes one form");
+    if (!dosFileExists(archive.c_str())) return failure("no answer file " + archive + " here");
+    if (named.empty()) {
+      std::string answers = archivedAnswersName(archive);
+      if (answers.empty()) return usageError("name the form of " + archive);
+      named.push_back(answers.substr(0, answers.size() - 4));
+    }
+  }
   std::vector<std::string> forms;
   if (named.empty()) forms = formFileNames();
   for (const std::string& given : named) {
@@ -143,7 +174,7 @@ int results(const std::vector<std::string>& args, const std::string& outputBase)
   std::vector<FormResults> gathered;
   for (const std::string& fileName : forms) {
     FormResults form;
-    if (readFormResults(fileName, form) != 0) {
+    if (readFormResults(fileName, form, SYSOP_LOCK_TRIES, archive) != 0) {
       char formBase[FORM_NAME_MAX + 1];
       formBaseOf(fileName.c_str(), formBase);
       return failure(std::string(formBase) + ".SEM stayed locked; nothing was written (see the lock files)");
@@ -174,6 +205,30 @@ int locks(const std::vector<std::string>& args) {
     olderThan = n;
   }
   return runLocks(olderThan, stdout);
+}
+
+int archive(const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--list") return listArchives(stdout);
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return usageError("archive takes one FORM, or --list");
+  std::string fileName;
+  if (!findForm(args[0], fileName)) return failure("no form " + args[0] + " here");
+  return archiveForm(fileName, SYSOP_LOCK_TRIES, stdout, stderr);
+}
+
+int showLog(const std::vector<std::string>& args) {
+  std::string since;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--since" && i + 1 < args.size())
+      since = args[++i];
+    else if (args[i].rfind("--since=", 0) == 0)
+      since = args[i].substr(8);
+    else
+      return usageError("log takes only --since YYYY-MM-DD");
+    DayStamp day;
+    if (!parseCloseDate(since.c_str(), day)) return usageError("'" + since + "' is not a date (YYYY-MM-DD)");
+    since = dateText(day);
+  }
+  return printDoorLog(since, stdout, stderr);
 }
 
 }  // namespace
@@ -213,6 +268,8 @@ int runCommand(int argc, char** argv) {
   std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
   if (command == "results") return results(rest, outputBase);
   if (command == "locks") return locks(rest);
+  if (command == "archive") return archive(rest);
+  if (command == "log") return showLog(rest);
   if (command == "check") {
     if (!rest.empty() && rest[0] == "--shared") {
       if (rest.size() != 2) return usageError("--shared needs one folder");

@@ -49,7 +49,7 @@ std::string asText(const std::vector<FormResults>& forms) {
   for (const FormResults& form : forms) {
     out += cp437ToLocale(form.fileName + ": " + form.description) + "\n";
     out += callersLine(form) + "\n";
-    for (const std::string& line : callerRuleLines(form.rules)) out += line + "\n";
+    for (const std::string& line : callerRuleLines(form)) out += line + "\n";
     int n = 0;
     for (const QuestionTally& q : form.questions) {
       out += "\nQuestion " + number(++n) + "\n";
@@ -92,7 +92,7 @@ std::string asAnsi(const std::vector<FormResults>& forms, const Settings& colour
     }
     out += eol + select + cut(title, ANSI_WIDTH) + eol;
     out += answer + cut(callersLine(form), ANSI_WIDTH) + eol;
-    for (const std::string& line : callerRuleLines(form.rules)) out += answer + cut(line, ANSI_WIDTH) + eol;
+    for (const std::string& line : callerRuleLines(form)) out += answer + cut(line, ANSI_WIDTH) + eol;
     int n = 0;
     for (const QuestionTally& q : form.questions) {
       std::string label = number(++n) + ". ";
@@ -121,8 +121,11 @@ std::string asAnsi(const std::vector<FormResults>& forms, const Settings& colour
 
 // ------------------------------------------------------------------ csv
 std::string asCsv(const std::vector<FormResults>& forms) {
-  std::string out = "form,question,question_text,choice,choice_text,count,percent\n";
+  std::string out = "form,question,question_text,choice,choice_text,count,percent,closes,closed,results_for_callers\n";
   for (const FormResults& form : forms) {
+    const FormRules& rules = form.rules;
+    const std::string tail = "," + (rules.hasCloseDate ? dateText(rules.closeDate) : rules.closeUnreadable ? "unreadable" : "") +
+                             "," + (form.closed ? "yes" : "no") + "," + resultsRuleName(rules.results) + "\n";
     int n = 0;
     for (const QuestionTally& q : form.questions) {
       ++n;
@@ -131,7 +134,7 @@ std::string asCsv(const std::vector<FormResults>& forms) {
       int k = 0;
       for (const ChoiceTally& c : q.choices)
         out += lead + number(++k) + "," + csvField(cp437ToUtf8String(c.text)) + "," + number(c.votes) + "," +
-               number(c.percent) + "\n";
+               number(c.percent) + tail;
     }
   }
   return out;
@@ -157,6 +160,9 @@ std::string asJson(const std::vector<FormResults>& forms) {
     const FormRules& rules = form.rules;
     out += "      \"closes\": " + (rules.hasCloseDate ? "\"" + dateText(rules.closeDate) + "\"" : std::string("null")) + ",\n";
     out += "      \"closing_date_unreadable\": " + std::string(rules.closeUnreadable ? "true" : "false") + ",\n";
+    out += "      \"closed\": " + std::string(form.closed ? "true" : "false") + ",\n";
+    out += "      \"answers_file\": " + (form.answersFile.empty() ? std::string("null") : json(form.answersFile)) + ",\n";
+    out += "      \"questions_not_kept\": " + number(form.questionsNotKept) + ",\n";
     out += "      \"results_for_callers\": \"" + std::string(resultsRuleName(rules.results)) + "\",\n";
     out += "      \"questions\": [";
     int n = 0;
@@ -209,7 +215,7 @@ std::string asHtml(const std::vector<FormResults>& forms) {
   for (const FormResults& form : forms) {
     out += "<section>\n<h2>" + html(form.description) + "</h2>\n";
     out += "<p class=\"meta\">" + html(form.fileName) + ": " + htmlText(callersLine(form)) + "</p>\n";
-    for (const std::string& line : callerRuleLines(form.rules)) out += "<p class=\"meta\">" + htmlText(line) + "</p>\n";
+    for (const std::string& line : callerRuleLines(form)) out += "<p class=\"meta\">" + htmlText(line) + "</p>\n";
     int n = 0;
     for (const QuestionTally& q : form.questions) {
       out += "<h3>" + number(++n) + ".";

@@ -141,8 +141,12 @@ bool Probe::turn(int done) {
   bool written = file.writeAt(HEADER + static_cast<uint64_t>(done) * RECORD, record, RECORD) == RECORD &&
                  file.writeAt(0, header, HEADER) == HEADER;
   bool closed = file.close();
+  // The turn is passed on before the lock file goes, so the other probe is
+  // already trying for it when it does, as a node waiting for a busy lock
+  // is: what the file system has not yet carried over then shows.
+  bool passed = createMarker(name("t" + std::to_string(done + 1)));
   lock.release();
-  return written && closed && createMarker(name("t" + std::to_string(done + 1)));
+  return written && closed && passed;
 }
 
 bool Probe::takeTurns() {

@@ -8,6 +8,7 @@
 #include "terminal/utf8_codec.h"
 
 CallerCharset callerCharset = CallerCharset::Cp437;
+bool callerCharsetNamed = false;
 
 namespace {
 
@@ -58,12 +59,15 @@ bool isCharsetWord(const char* word) {
 
 int selectCallerCharset(const char* const words[], int count, const char* environment) {
   callerCharset = CallerCharset::Cp437;
+  callerCharsetNamed = false;
   for (int i = 0; i < count; ++i) {
     if (!words[i] || !isCharsetWord(words[i])) continue;
     const char* value = words[i] + WORD_PREFIX_LENGTH;
+    callerCharsetNamed = true;
     return charsetNamed(value, callerCharset) ? 0 : refuse("CHARSET:", value);
   }
   if (!environment || !*environment) return 0;
+  callerCharsetNamed = true;
   return charsetNamed(environment, callerCharset) ? 0 : refuse("TALLYKIN_CHARSET", environment);
 }
 
@@ -136,6 +140,7 @@ bool receiveCallerChar(uint8_t& out) {
 
 void resetCallerCharset() {
   callerCharset = CallerCharset::Cp437;
+  callerCharsetNamed = false;
   decoder.reset();
   hasDecodedAhead = false;
 }

@@ -20,6 +20,9 @@
 enum class CallerCharset : uint8_t { Cp437, Utf8 };
 
 extern CallerCharset callerCharset;
+// True when a CHARSET: word or the environment named the charset for this
+// run, so that nothing found out about the caller's terminal overrides it.
+extern bool callerCharsetNamed;
 
 // The charset for this run from the command-line words that follow the drop
 // file (CHARSET:UTF8, CHARSET:UTF-8 or CHARSET:CP437, any case; other words

@@ -5,6 +5,7 @@
 
 #include "terminal/session_flags.h"
 #include "terminal/caller_charset.h"
+#include "terminal/caller_keys.h"
 #include "terminal/output.h"
 #include "pc/keyboard.h"
 #include "terminal/serial.h"
@@ -17,6 +18,8 @@ const char ENTER_PROMPT[] = " Press (Enter) to continue: ";
 constexpr uint8_t NUL_KEY_HOLD = 0x0E;
 constexpr uint16_t ENTER = 13;
 constexpr uint16_t BACKSPACE = 8;
+// What most terminals send for their Backspace key.
+constexpr uint16_t DELETE = 127;
 
 InputHooks hooks;
 
@@ -35,6 +38,8 @@ char lineBuffer[LINE_BUFFER_SIZE] = "Please enter first and last name (MAX 25) -
 int localKeyPoll(KeyWait wait) {
   extendedPending = 0;
   if (wait != KeyWait::None && callerByteWaiting()) wait = KeyWait::None;
+  // The rest of a caller's key sequence is due within ticks: no longer sleep.
+  if (wait == KeyWait::Long && callerKeyHeld()) wait = KeyWait::Tick;
   Regs r;
   r.ax = hiLo(0x01, static_cast<uint8_t>(wait));
   int86(VEC_KEYBOARD, r);
@@ -66,11 +71,12 @@ int localKeyPoll(KeyWait wait) {
 uint16_t pollLocalKey(KeyWait wait) { return localKeyPoll(wait) ? lastLocalKey : 0; }
 
 uint16_t pollRemoteKey() {
-  if (!callerByteWaiting()) return 0;
+  if (!callerByteWaiting() && !callerKeyHeld()) return 0;
   keySource = 2;
   uint8_t byte;
-  // A UTF-8 caller's character may still be on its way: no key yet.
-  if (!receiveCallerChar(byte)) return 0;
+  // A UTF-8 caller's character, or the rest of a terminal's key sequence,
+  // may still be on its way: no key yet.
+  if (!takeCallerKey(byte)) return 0;
   if (!remoteNulPending) {
     if (byte == 0) {
       remoteNulPending = 1;
@@ -135,7 +141,7 @@ void readLine(char* buffer, int16_t max) {
     }
     if (k == ENTER) break;
     if (k == 0) continue;
-    if (k == BACKSPACE) {
+    if (k == BACKSPACE || k == DELETE) {
       if (count > 0) {
         eraseChars(1);
         buffer[--count] = '\0';
@@ -168,5 +174,6 @@ void resetInput() {
   keySource = lastLocalKey = 0;
   extendedPending = remoteNulPending = 0;
   std::strcpy(lineBuffer, NAME_PROMPT);
+  resetCallerKeys();
   hooks = InputHooks{};
 }

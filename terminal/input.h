@@ -7,7 +7,10 @@
 // keyboard word (scan code * 256). A caller's NUL followed by any byte but 0Eh
 // is a two-byte key and gives 13 (Enter); NUL 0Eh gives nothing and keeps
 // waiting for the second byte. A caller's bytes are taken in the caller's
-// charset (caller_charset.h): keys are CP437 whatever the caller's terminal.
+// charset (caller_charset.h): keys are CP437 whatever the caller's terminal;
+// a terminal's escape sequence for a cursor or function key is one key or
+// none (caller_keys.h). In a typed line DEL (7Fh), which most terminals send
+// for Backspace, erases like Backspace.
 //
 // Every wait loop ends when sessionEnded is set; the partial line stays in
 // the buffer and the callers test sessionEnded afterwards. Main flow only.

@@ -14,7 +14,11 @@ const char* const COLOUR_SEQUENCES[COLOUR_COUNT] = {
 namespace {
 
 constexpr int16_t DEFAULT_COLOUR = 7;
-const char CLEAR_SEQUENCE[] = "\x1b[2J";
+// The PC's ANSI driver and the BBS terminal programs home the cursor on a
+// clear; VT100-family terminals (xterm, PuTTY, telnet and serial programs in
+// a terminal window, web terminals) leave it where it was, so the home goes
+// after the clear for them. Terminals that already home see no change.
+const char CLEAR_SEQUENCE[] = "\x1b[2J\x1b[H";
 const char FORM_FEED[] = "\x0c";
 
 void localDirect(const char* text) {

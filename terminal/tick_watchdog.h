@@ -4,7 +4,9 @@
 // when the caller has been idle for `warnMinutes` and ends the session at
 // `timeoutMinutes`, and raises `minuteFlag` every 59 one-second steps of 19
 // ticks (1121 ticks). It only sets flags (and writes the beep outside the
-// queues); it never prints text or calls DOS.
+// queues, or leaves it unsent when the transmitter does not empty); it never
+// prints text or calls DOS. Once a second it also looks whether queued
+// output moves (serial.h, txStalled).
 //
 // Installed by openPort and removed by restorePort in every mode.
 // `watchdogBusy` is its re-entry guard; the sysop shell sets it (interrupts

@@ -25,9 +25,6 @@ struct FirstCard {
   uint16_t count;
 };
 extern FirstCard firstCard;
-// The first card's base when it is the UART model, else a value no port
-// has: the two-argument port I/O tests this alone.
-extern uint32_t uartModelBase;
 // The ports the first card does not decode: the 8259, then the later
 // cards, and FFh where there is none.
 uint8_t inbPicOrLaterCard(uint16_t port);

@@ -65,10 +65,12 @@ class UartModel {
     return readRegisterOutOfLine(offset);
   }
 
-  [[gnu::always_inline]] void write(uint16_t offset, uint8_t value) {
+  // False when the write cannot have raised the interrupt output: it only
+  // cleared a cause or changed nothing (THR data, IER 0, MCR unchanged).
+  [[gnu::always_inline]] bool write(uint16_t offset, uint8_t value) {
     if (offset == UART_MCR && (value & MCR_ALL) == mcr_) {
       polled_ &= POLLED_MSR;  // nothing changes, and a wait on MSR goes on
-      return;
+      return false;
     }
     polled_ = 0;
     if (offset == UART_THR && !(lcr_ & LCR_DLAB)) {
@@ -83,7 +85,7 @@ class UartModel {
         pending_ = static_cast<uint8_t>(pending_ & ~IER_ETBEI);
         updateIrq();
       }
-      return;
+      return false;
     }
     if (offset == UART_IER && !(lcr_ & LCR_DLAB)) {
       // Enabling the THR-empty interrupt while the holding register is
@@ -91,9 +93,10 @@ class UartModel {
       if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && txCount_ == 0) pending_ |= IER_ETBEI;
       ier_ = value & IER_ALL;
       updateIrq();
-      return;
+      return ier_ != 0;
     }
     writeRegisterOutOfLine(offset, value);
+    return true;
   }
 
  private:

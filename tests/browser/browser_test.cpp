@@ -170,11 +170,13 @@ TEST_F(BrowserCallers, visitorAnswersTheQuickPollFromThePage) {
   caller.send("X");
   ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000)) << caller.rows();
 
-  // The title, then the menu below it, as the terminal shows them.
+  // The title picture (the page's terminal answers the door's cursor-position
+  // request, so the visitor gets ANSI), then the menu below it, as the
+  // terminal shows them.
   const std::string title = caller.screenAt("Press (Enter) to continue:");
-  EXPECT_NE(title.find("TALLYKIN V1.08\nOn-line opinion polls: answer a form, see what everyone thinks."),
-            std::string::npos)
-      << title;
+  for (const char* line : {"\u2551                    On-line opinion polls for your board                    \u2551",
+                           "\u2591\u2592\u2593 Version 1.08 \u2593\u2592\u2591"})
+    EXPECT_NE(title.find(line), std::string::npos) << line << " in\n" << title;
   const std::string menu = caller.screenAt("Your selection:");
   // The door cleared the screen for the menu with a form feed, as for any
   // caller without ANSI: the menu starts on a blank screen's first row.

@@ -85,22 +85,22 @@ TEST_F(Door32, hostVariants) {
   const Case cases[] = {
       {"Synchronet socket",
        {"2", "5", "38400", "Synchronet 3.20", "12", "John Smith", "Johnny", "90", "57", "1", "3"},
-       "\n", 2, 5, "38400", "John Smith", 57, true, "3"},
+       "\n", 2, 5, "38400", "Johnny", 57, true, "3"},
       {"Synchronet stdio",
        {"0", "-1", "38400", "Synchronet 3.20", "12", "John Smith", "Johnny", "90", "57", "1", "3"},
-       "\n", 0, -1, "Local", "John Smith", 57, true, "3"},
+       "\n", 0, -1, "Local", "Johnny", 57, true, "3"},
       {"ENiGMA older",
        {"2", "-1", "57600", "ENiGMA 1/2 v0.0.12", "4", "", "Jane", "30", "120", "1", "2"},
        "\r\n", 2, -1, "57600", "Jane", 120, true, "2"},
       {"ENiGMA newer",
        {"0", "0", "57600", "ENiGMA 1/2 v0.0.14", "4", "Jane Doe", "Jane", "30", "120", "1", "2"},
-       "\r\n", 0, 0, "Local", "Jane Doe", 120, true, "2"},
+       "\r\n", 0, 0, "Local", "Jane", 120, true, "2"},
       {"WWIV counts seconds",
        {"0", "7", "115200", "WWIV 5.9", "1", "SYSOP", "Sysop", "255", "3600", "1", "1"},
-       "\n", 0, 7, "Local", "SYSOP", 60, true, "1"},
+       "\n", 0, 7, "Local", "Sysop", 60, true, "1"},
       {"Mystic",
        {"2", "0", "115200", "Mystic 1.12", "2", "Bob Jones", "bob", "20", "45", "1", "4"},
-       "\r\n", 2, 0, "11520", "Bob Jones", 45, true, "4"},
+       "\r\n", 2, 0, "11520", "bob", 45, true, "4"},
       {"Maximus NG words",
        {"2", "9", "38400", "Maximus", "3", "alice", "alice", "100", "30", "ASCII", "12"},
        "\n", 2, 9, "38400", "alice", 30, false, "12"},
@@ -109,7 +109,7 @@ TEST_F(Door32, hostVariants) {
        "\n", 0, 9, "Local", "alice", 30, true, "1"},
       {"Talisman, ASCII caller, extra and blank lines",
        {"0", "4", "19200", "Talisman", "8", "Carl", "carl", "10", "15", "0", "5", "", "extra"},
-       "\r\n", 0, 4, "Local", "Carl", 15, false, "5"},
+       "\r\n", 0, 4, "Local", "carl", 15, false, "5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -118,7 +118,8 @@ TEST_F(Door32, hostVariants) {
     EXPECT_EQ(callerInfo.commHandle, c.handle);
     EXPECT_EQ(callerInfo.comPort, c.commType == 0 ? 0 : 1);
     EXPECT_STREQ(callerInfo.connectSpeed, c.speed);
-    EXPECT_STREQ(callerInfo.userName, c.name);
+    EXPECT_STREQ(callerInfo.userName, c.name);  // the handle; the real name when it is empty
+    EXPECT_EQ(callerInfo.realName, c.lines[5]);
     EXPECT_EQ(callerInfo.minutesLeftAtStart, c.minutes);
     EXPECT_EQ(callerTerminal.ansi, c.ansi);
     EXPECT_EQ(callerTerminal.ansiControl, c.ansi);
@@ -134,7 +135,8 @@ TEST_F(Door32, fieldsCutToTheirWidths) {
   ASSERT_EQ(read({"1", "3", "115200", "X", "70000", "A Very Long Real Name Indeed Yes", "a", "1234567", "99999999",
                   "4", "123"}),
             DOOR_READY);
-  EXPECT_STREQ(callerInfo.userName, "A Very Long Real Name Ind");
+  EXPECT_STREQ(callerInfo.realName, "A Very Long Real Name Ind");
+  EXPECT_STREQ(callerInfo.userName, "a");
   EXPECT_STREQ(callerInfo.connectSpeed, "11520");
   EXPECT_EQ(callerInfo.userRecordNumber, 32767);
   EXPECT_STREQ(callerInfo.securityText, "12345");

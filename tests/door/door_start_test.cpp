@@ -15,6 +15,7 @@
 #include "pc/line_choice.h"
 #include "pc/pc.h"
 #include "pc/video.h"
+#include "terminal/caller_charset.h"
 #include "terminal/port.h"
 #include "terminal/serial.h"
 #include "tests/support/door_fixture.h"
@@ -98,6 +99,51 @@ TEST_F(DoorStart, remoteDropFileIsNotLocal) {
   EXPECT_EQ(callerInfo.comPort, 1);
   EXPECT_STREQ(callerInfo.connectSpeed, "2400");
   doorExit();
+}
+
+// ANSI:DETECT: colour and screen control as the caller's terminal answers
+// the cursor-position request, whatever the drop file says; UTF-8 when the
+// terminal showed a UTF-8 character as one column, unless a charset was named.
+TEST_F(DoorStart, ansiDetectAsksTheCallersTerminal) {
+  struct Case {
+    const char* what;
+    std::string answers;  // what the terminal sends back to both requests
+    bool charsetNamed;
+    bool ansi;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"a UTF-8 xterm-family terminal", "\x1b[24;1R\x1b[24;2R", false, true, true},
+      {"a CP437 BBS terminal: two columns", "\x1b[1;1R\x1b[1;3R", false, true, false},
+      {"a UTF-8 terminal, the charset named", "\x1b[24;1R\x1b[24;2R", true, true, false},
+      {"an answer after other bytes", "\r\x1b[1;1R", false, true, false},
+      {"a plain terminal stays silent", "", false, false, false},
+      {"another sequence is no answer", "\x1b[1;1X", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetDoorGlobals();
+    pc = std::make_unique<SimPc>();
+    const char* cp437[] = {"CHARSET:CP437"};
+    ASSERT_EQ(selectCallerCharset(cp437, c.charsetNamed ? 1 : 0, nullptr), 0);
+    writeFile("GENERIC.SYS", "TALLYKIN\r\nCOM1:\r\n30\r\n");
+    pc->callerTypes(c.answers);
+    pc->typeKeys("Sam\r");
+    ASSERT_EQ(doorStart("GENERIC.SYS", nullptr, nullptr, "ANSI:DETECT"), DOOR_READY);
+    EXPECT_EQ(callerTerminal.ansi, c.ansi);
+    EXPECT_EQ(callerTerminal.ansiControl, c.ansi);
+    EXPECT_EQ(callerCharset, c.utf8 ? CallerCharset::Utf8 : CallerCharset::Cp437);
+    EXPECT_STREQ(callerInfo.userName, "SAM");  // the name is still asked for
+    const std::string sent = pc->takeCallerBytes();
+    const std::string probe = c.ansi ? "\x1b[6n\xC3\xA9\x1b[6n\r\x1b[K" : "\x1b[6n\r    \r";  // each erased
+    EXPECT_EQ(sent.substr(0, probe.size()), probe);
+    doorExit();
+  }
+  resetDoorGlobals();
+  writeFile("DOOR.SYS", doorSys(false));
+  EXPECT_EQ(doorStart("DOOR.SYS", nullptr, nullptr, "ANSI:YES"), DOOR_BAD_PORT);
+  EXPECT_EQ(startFailureText(DOOR_BAD_PORT, "DOOR.SYS", nullptr, nullptr, "ANSI:YES"),
+            "ANSI:YES: unknown ANSI option (ANSI:DETECT)");
 }
 
 // A LINE: word makes the session remote on the line it names, whatever the

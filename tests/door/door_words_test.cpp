@@ -25,6 +25,8 @@ TEST(DoorWords, sortedByKindOnceEach) {
       // all three kinds, as the manual page shows them together, in any order
       {{"PORT:3F8:4", "LINE:stdio", "CHARSET:UTF8"}, "PORT:3F8:4", "LINE:stdio", "CHARSET:UTF8", {}, nullptr, nullptr},
       {{"charset:utf8", "line:fd:3", "port:f:1"}, "port:f:1", "line:fd:3", "charset:utf8", {}, nullptr, nullptr},
+      // the telnet service's words
+      {{"LINE:telnet:stdio", "ANSI:DETECT"}, nullptr, "LINE:telnet:stdio", nullptr, {}, nullptr, nullptr},
       // a malformed value is still its kind: its reader gives the error
       {{"PORT=3F8"}, "PORT=3F8", nullptr, nullptr, {}, nullptr, nullptr},
       {{"LINE:"}, nullptr, "LINE:", nullptr, {}, nullptr, nullptr},
@@ -46,6 +48,7 @@ TEST(DoorWords, sortedByKindOnceEach) {
     EXPECT_STREQ(w.port, c.port);
     EXPECT_STREQ(w.line, c.line);
     EXPECT_STREQ(w.charset, c.charset);
+    EXPECT_STREQ(w.ansi, trace.find("ANSI:") != std::string::npos ? "ANSI:DETECT" : nullptr);
     EXPECT_EQ(std::vector<std::string>(w.ignored.begin(), w.ignored.end()), c.ignored);
     EXPECT_STREQ(w.repeated, c.repeated);
     EXPECT_STREQ(w.earlier, c.earlier);
@@ -55,11 +58,11 @@ TEST(DoorWords, sortedByKindOnceEach) {
 TEST(DoorWords, messagesNameTheWords) {
   const char* twice[] = {"LINE:stdio", "line:fd:3"};
   EXPECT_EQ(repeatedWordText(readDoorWords(twice, 2)),
-            "line:fd:3: a second LINE: word after LINE:stdio (give each of PORT:, LINE: and CHARSET: at most once)");
+            "line:fd:3: a second LINE: word after LINE:stdio (give each of PORT:, LINE:, CHARSET: and ANSI: at most once)");
   const char* once[] = {"LINE:stdio"};
   EXPECT_EQ(repeatedWordText(readDoorWords(once, 1)), "");
   EXPECT_EQ(ignoredWordText("CHARST:UTF8"),
-            "CHARST:UTF8: ignored, not a word the door knows (PORT:, LINE: or CHARSET:)");
+            "CHARST:UTF8: ignored, not a word the door knows (PORT:, LINE:, CHARSET: or ANSI:)");
 }
 
 }  // namespace

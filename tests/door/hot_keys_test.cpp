@@ -55,16 +55,27 @@ class HotKeys : public DoorFixture {
   std::string copyBytes(int offset, int n) { return std::string(reinterpret_cast<char*>(pcboardCopy.bytes + offset), n); }
 };
 
-TEST_F(HotKeys, flagAndToggleKeysAreTheDoorSysCallersOwnKeys) {
-  startDoorSys(false);
-  const std::string before = row(24);
-  for (uint16_t key : {altKey('N'), altKey('X'), F3, F4, F7}) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(press(key), key);  // not taken: it reaches the program
-    EXPECT_EQ(extendedPending, 1);
+TEST_F(HotKeys, flagAndToggleKeysAreTheDoorSysAndDoor32CallersOwnKeys) {
+  for (bool door32 : {false, true}) {
+    SCOPED_TRACE(door32 ? "DOOR32.SYS" : "DOOR.SYS");
+    resetDoorGlobals();
+    pc = std::make_unique<SimPc>();
+    if (door32) {
+      writeFile("door32.sys", "0\r\n0\r\n38400\r\nX\r\n4\r\nJane Doe\r\nJane\r\n110\r\n45\r\n1\r\n2\r\n");
+      ASSERT_EQ(doorStart("door32.sys", nullptr), DOOR_READY);
+    } else {
+      startDoorSys(false);
+    }
+    const std::string before24 = row(24), before25 = row(25);
+    for (uint16_t key : {altKey('N'), altKey('X'), F3, F4, F7}) {
+      SCOPED_TRACE(key);
+      EXPECT_EQ(press(key), key);  // not taken: it reaches the program
+      EXPECT_EQ(extendedPending, 1);
+    }
+    EXPECT_EQ(row(24), before24);
+    EXPECT_EQ(row(25), before25);
+    EXPECT_FALSE(callerInfo.printerOn);
   }
-  EXPECT_EQ(row(24), before);
-  EXPECT_FALSE(callerInfo.printerOn);
 }
 
 TEST_F(HotKeys, pcboardSysopFlagIsReadBackFromTheScreen) {

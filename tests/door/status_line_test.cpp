@@ -69,6 +69,13 @@ TEST_F(StatusLine, doorSysCallerOnTheNormalPage) {
   EXPECT_EQ(row(24).substr(68), "10:02 10:01");
 }
 
+TEST_F(StatusLine, door32CallerShowsItsHandleAndSecurityLevel) {
+  writeFile("door32.sys", "0\r\n0\r\n38400\r\nENiGMA\r\n4\r\nJane Doe\r\nJane\r\n110\r\n45\r\n1\r\n2\r\n");
+  ASSERT_EQ(doorStart("door32.sys", nullptr), DOOR_READY);
+  EXPECT_EQ(row(24).substr(0, 15), "2 (Local) Jane ");
+  EXPECT_EQ(row(25), padded(padded("12/22/26  Sec=110", 45) + "ALT-H=Help", 59) + "TALLYKIN 1.08 TK/LNX");
+}
+
 TEST_F(StatusLine, rowTwentyFourByKindAndCaller) {
   struct Case {
     const char* what;

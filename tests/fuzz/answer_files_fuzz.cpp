@@ -7,7 +7,8 @@
 // - a new caller is appended at the last complete record (over a torn
 //   piece), and every complete record before it is kept;
 // - a caller who answered today is not written at all;
-// - the tally counts every complete record, and every count lies within it.
+// - the tally counts each caller once: at most every complete record, at
+//   least one when there is one; every count lies within it.
 #include <cstring>
 #include <string>
 
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t counts[TALLY_ROWS][TALLY_COLUMNS];
   int32_t records = tallyAnswers("FORM1", counts);
   size_t expected = readBytes("FORM1.LCK").size() / ANSWER_RECORD_SIZE;
-  fuzzCheck(records == static_cast<int32_t>(expected), "tally counts every complete record");
+  fuzzCheck(records <= static_cast<int32_t>(expected), "tally counts no more callers than records");
+  fuzzCheck((records > 0) == (expected > 0), "tally counts a caller where a record is");
   for (auto& row : counts)
     for (int32_t c : row) fuzzCheck(c >= 0 && c <= records, "count within the records");
   return 0;

@@ -4,6 +4,7 @@
 // results shown. Invariants: every setting within its accepted values, every
 // value NUL-terminated within its buffer, every answer kept within 0..9, and
 // every wait ending (the simulated script running out ends the input).
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshDoor door;
   writeBytes("tallykin.var", data, size);
   writeBytes("FORM1.QQQ", data, size);
+  // The caller answers a fresh poll: an answer of today's left by the input
+  // before would rightly refuse the save.
+  std::remove("FORM1.LCK");
   readSettings();
   checkSettings();
   walkForm("FORM1.QQQ", 1 + (size % VALUE_BUFFER_SIZE));

@@ -18,6 +18,8 @@ foreach(file bin/tallykin bin/tallykin-sysop bin/tallykin-telnet
              share/man/man1/tallykin.1 share/man/man1/tallykin-sysop.1 share/man/man1/tallykin-telnet.1
              share/doc/tallykin/README.md share/doc/tallykin/CHANGELOG.md share/doc/tallykin/LICENSE
              share/tallykin/systemd/tallykin.socket share/tallykin/systemd/tallykin@.service
+             share/tallykin/systemd/tallykin-results.path share/tallykin/systemd/tallykin-results.service
+             share/tallykin/logrotate/tallykin
              share/tallykin/demo/tallykin.var share/tallykin/demo/DOOR.SYS share/tallykin/demo/survey.qqq)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "missing after install: ${file}")

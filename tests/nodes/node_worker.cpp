@@ -2,10 +2,13 @@
 // and credits each of them in tallykin.dat, as sessions on a busy node would,
 // against the same directory as the other nodes running at the same moment.
 //
-//   node_worker <node> <callers> <form base>
-// Writes done.<node> holding "ok" when every caller was stored. A lock that
-// stays busy for a whole acquire is simply tried again, as the next caller
-// of that node would.
+//   node_worker <node> <callers> <form base> [edit]
+// Writes done.<node> holding "ok" when every caller was stored, and logs an
+// answer line per caller in the door's log. A lock that stays busy for a
+// whole acquire is simply tried again, as the next caller of that node
+// would. With "edit", the callers may already have a record of an earlier
+// day, and take a few milliseconds to answer between the search and the
+// save, as a caller at the questions does.
 //
 //   node_worker <node> <nodes> <form base> same
 // One caller, the same on every node: each node searches, waits until every
@@ -13,12 +16,16 @@
 // them answer "at once". Writes done.<node> holding "saved <result>".
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "door/caller_info.h"
 #include "poll/answer_files.h"
+#include "poll/door_log.h"
 #include "poll/user_day.h"
 
 namespace {
@@ -54,10 +61,12 @@ int sameCaller(int node, int nodes, const char* form) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[4]) == "same") return sameCaller(std::atoi(argv[1]), std::atoi(argv[2]), argv[3]);
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 5) return 2;
   int node = std::atoi(argv[1]);
   int callers = std::atoi(argv[2]);
   const char* form = argv[3];
+  bool edit = argc == 5 && std::strcmp(argv[4], "edit") == 0;
+  std::snprintf(callerInfo.nodeNumber, sizeof callerInfo.nodeNumber, "%u", static_cast<unsigned>(node) % 100u);
   // No one answers the critical-error pause on a test node: the session flag
   // lets every wait return at once.
   sessionEnded = 1;
@@ -68,9 +77,12 @@ int main(int argc, char** argv) {
     int16_t answers[MAX_KEPT_ANSWERS];
     int rc;
     while ((rc = findAnswers(form, name, answers)) == -3) ++lockRetries;
-    if (rc != 0) return 3;
+    if (rc != 0 && !(edit && rc == 1)) return 3;
+    if (edit) std::this_thread::sleep_for(std::chrono::milliseconds(1 + i % 3));
     for (int q = 0; q < MAX_KEPT_ANSWERS; ++q) answers[q] = static_cast<int16_t>((node + i + q) % 9 + 1);
     while (saveAnswers(form, name, answers) == -3) ++lockRetries;
+    // A long line, so that two nodes' lines would show it if they mixed.
+    logEvent("answer", "form=" + std::string(form) + " caller=" + logQuoted(name) + " filler=" + std::string(200, 'x'));
 
     UserDay day;
     while ((rc = day.load(name)) == -3) ++lockRetries;

@@ -80,6 +80,29 @@ TEST_F(AnswerForm, keysAnswersAndTheEndOfTheForm) {
   }
 }
 
+TEST_F(AnswerForm, aTerminalsKeySequencesAnswerNothing) {
+  // Taken byte by byte, each would answer with its digit or be refused.
+  const char* const keys[] = {
+      "\x1b[2~",   // Insert: xterm, PuTTY, Linux console
+      "\x1b[1~",   // Home: PuTTY, Linux console
+      "\x1b[15~",  // F5: xterm, PuTTY
+      "\x1b[[C",   // F3: Linux console
+      "\x1bOR",    // F3: xterm
+      "\x9b" "2~", // Insert, 8-bit CSI
+      "\x1b[1;2P", // Shift-F1: xterm
+  };
+  writeFile("FORM1.QQQ", questions(1));
+  for (const char* k : keys) {
+    SCOPED_TRACE(testing::PrintToString(k));
+    std::fill(answers, answers + MAX_KEPT_ANSWERS, int16_t{0});
+    pc->takeCallerBytes();
+    pc->callerTypes(std::string("\r") + k + "3");
+    EXPECT_EQ(answerForm("FORM1.QQQ"), -1);
+    EXPECT_EQ(answers[0], 3);
+    EXPECT_EQ(pc->takeCallerBytes().find("Invalid; Re-enter"), std::string::npos);
+  }
+}
+
 TEST_F(AnswerForm, screensShowIntroQuestionChoicesAndThePreviousAnswer) {
   writeFile("FORM1.QQQ",
             "#description:Lunch\r\n#intro\r\nAbout lunch.\r\n// not shown\r\n\r\nThanks!\r\n"

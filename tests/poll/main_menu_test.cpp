@@ -93,6 +93,24 @@ TEST_F(MainMenu, lettersOfEitherCaseChooseAndOtherKeysAreIgnoredSilently) {
   }
 }
 
+TEST_F(MainMenu, aTerminalsCursorAndFunctionKeysChooseNothing) {
+  // Each would choose by its final letter if taken byte by byte (A, D, V, I).
+  const char* const keys[] = {
+      "\x1b[A",    // up: xterm, PuTTY, Linux console
+      "\x1bOA",    // up, xterm in application mode
+      "\x1b[1;5A", // Ctrl-up, xterm
+      "\x9b" "A",  // up, 8-bit CSI
+      "\x1b[[A",   // F1, Linux console
+      "\x1b[[D",   // F4, Linux console
+      "\x1b[2~",   // Insert
+  };
+  for (const char* k : keys) {
+    SCOPED_TRACE(testing::PrintToString(k));
+    pc->callerTypes(std::string(k) + "x");
+    EXPECT_EQ(mainMenu(), MenuChoice::Exit);
+  }
+}
+
 TEST_F(MainMenu, sessionEndingDuringTheWaitAnswersExit) {
   callerInfo.minutesLeftAtStart = 0;  // the time limit ends the session at the next minute
   EXPECT_EQ(mainMenu(), MenuChoice::Exit);
@@ -104,10 +122,10 @@ TEST_F(MainMenu, menuUsesTheIntroColourAndInformationWhite) {
   settings.colors[static_cast<int>(ColorRole::Intro)] = 9;
   pc->typeKeys("x");
   mainMenu();
-  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J") + COLOUR_SEQUENCES[9], 0), 0u);
+  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J\x1b[H") + COLOUR_SEQUENCES[9], 0), 0u);
   pc->typeKeys("\r");
   showInformation();
-  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J") + COLOUR_SEQUENCES[15], 0), 0u);
+  EXPECT_EQ(pc->takeCallerBytes().rfind(std::string("\x1b[2J\x1b[H") + COLOUR_SEQUENCES[15], 0), 0u);
 }
 
 TEST_F(MainMenu, informationStatesTheFactsInTwoIndentedParagraphs) {

@@ -43,8 +43,8 @@ TEST_F(TerminalTitle, titleForAnsiAndPlainCallers) {
     const char* expected;  // what the caller receives before the prompt
   };
   const Case cases[] = {
-      {true, true, "\x1b[2J" "ART\x1a" "AFTER"},  // sent unchanged, the 1Ah and what follows too
-      {true, false, "\x1b[2J"},
+      {true, true, "\x1b[2J\x1b[H" "ART\x1a" "AFTER"},  // sent unchanged, the 1Ah and what follows too
+      {true, false, "\x1b[2J\x1b[H"},
       {false, true, "\r\n\r\n\r\n\r\nTALLYKIN V1.08\r\n"},
   };
   for (const Case& c : cases) {

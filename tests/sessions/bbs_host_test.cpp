@@ -131,7 +131,7 @@ TEST_F(BbsHost, door32HandleZeroIsTheDoorsOwnTerminal) {
   ASSERT_TRUE(door.start({TALLYKIN_BINARY, "door32.sys"}, scratch, {"TALLYKIN_SCREEN_DUMP=" + scratch + "/screen.txt"}));
   PtyCaller caller{door};
   answerQuickAndLeave(caller, door);
-  expectAnswered("Jane Doe");
+  expectAnswered("jane");
   EXPECT_EQ(door.output().find("\x1b[?1049h"), std::string::npos);  // curses starting
   EXPECT_EQ(door.output().find("\xE2\x95"), std::string::npos);      // the console's UTF-8 box lines
   EXPECT_NE(door.output().find("\xC9\xCD\xCD"), std::string::npos);  // the title's own CP437 box
@@ -197,25 +197,37 @@ bool listeningOn(int port) {
 
 // The standalone telnet service as the README sets it up: socat forks the
 // script per connection, the script makes the drop file and runs the door.
-TEST_F(BbsHost, standaloneTelnetServiceThroughSocat) {
-  if (access("/usr/bin/telnet", X_OK) != 0 || access("/usr/bin/socat", X_OK) != 0)
-    GTEST_SKIP() << "no telnet or socat program (.ci/run installs them)";
+// The port it listens on, or -1.
+int startTelnetService(PtyChild& service, const std::string& scratch) {
   int probe = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(probe);
+    return -1;
+  }
   const int port = ntohs(address.sin_port);
   close(probe);
   const std::string script = std::string(TALLYKIN_SOURCE_DIR) + "/scripts/tallykin-telnet";
-  PtyChild service;
-  ASSERT_TRUE(service.start({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                             "EXEC:" + script + " " + scratch + " " + TALLYKIN_BINARY},
-                            scratch, {"TMPDIR=" + scratch}));
+  if (!service.start({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                      "EXEC:" + script + " " + scratch + " " + TALLYKIN_BINARY},
+                     scratch, {"TMPDIR=" + scratch}))
+    return -1;
   for (int waited = 0; !listeningOn(port) && waited < 5000; waited += 20) usleep(20000);
-  ASSERT_TRUE(listeningOn(port));
+  return listeningOn(port) ? port : -1;
+}
+
+// A telnet client on a terminal that does not answer the cursor-position
+// request (the pty here is no terminal): plain text, and the name is asked.
+TEST_F(BbsHost, standaloneTelnetServiceThroughSocat) {
+  if (access("/usr/bin/telnet", X_OK) != 0 || access("/usr/bin/socat", X_OK) != 0)
+    GTEST_SKIP() << "no telnet or socat program (.ci/run installs them)";
+  PtyChild service;
+  const int port = startTelnetService(service, scratch);
+  ASSERT_GE(port, 0);
   PtyChild client;
   ASSERT_TRUE(client.start({"/usr/bin/telnet", "127.0.0.1", std::to_string(port)}, scratch));
   PtyCaller caller{client};
@@ -237,6 +249,38 @@ TEST_F(BbsHost, standaloneTelnetServiceThroughSocat) {
   };
   for (int waited = 0; nodeLeft() && waited < 3000; waited += 20) usleep(20000);
   EXPECT_FALSE(nodeLeft());
+  EXPECT_NE(client.output().find("TALLYKIN V1.08"), std::string::npos);  // the plain title
+  EXPECT_EQ(client.output().find("\x1b[0;"), std::string::npos);       // and no colour
+}
+
+// A telnet client in a terminal that answers the requests, as xterm, PuTTY
+// and the BBS terminal programs do: colour and the title picture (in UTF-8
+// for a UTF-8 terminal), and still the caller's name.
+TEST_F(BbsHost, standaloneTelnetServiceGivesAnAnsiTerminalColour) {
+  if (access("/usr/bin/telnet", X_OK) != 0 || access("/usr/bin/socat", X_OK) != 0)
+    GTEST_SKIP() << "no telnet or socat program (.ci/run installs them)";
+  PtyChild service;
+  const int port = startTelnetService(service, scratch);
+  ASSERT_GE(port, 0);
+  PtyChild client;
+  ASSERT_TRUE(client.start({"/usr/bin/telnet", "127.0.0.1", std::to_string(port)}, scratch));
+  // The terminal's answers, through the telnet client: a UTF-8 terminal
+  // moves one column for the two bytes of one UTF-8 character.
+  ASSERT_TRUE(client.waitForRaw("\x1b[6n", 8000)) << client.output();
+  client.send("\x1b[12;1R");
+  ASSERT_TRUE(client.waitForRaw("\xC3\xA9\x1b[6n", 5000)) << client.output();
+  client.send("\x1b[12;2R");
+  PtyCaller caller{client};
+  ASSERT_TRUE(caller.waitFor("name", 5000)) << client.output();
+  caller.send("Ann\r");
+  // The picture, its box characters in UTF-8.
+  ASSERT_TRUE(client.waitForRaw("\x1b[2J\x1b[H\x1b[2J\x1b[1;1H\r\n\x1b[0;1;36;40m \u2554\u2550", 5000));
+  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 5000));
+  caller.send("\r");
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  caller.send("X");
+  ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
+  client.waitExit(5000);
 }
 
 // Synchronet's socket doors: DOOR32.SYS comm type 2 names the passthru
@@ -250,7 +294,7 @@ TEST_F(BbsHost, door32SocketWithTelnetNegotiatedByTheHost) {
   caller.console = &door;
   // Enter as CR NUL, the way telnet clients end a line: one Enter each.
   answerQuickAndLeave(caller, door, std::string("\r\0", 2));
-  expectAnswered("Jane Doe");
+  expectAnswered("jane");
   EXPECT_EQ(caller.received().find('\xFF'), std::string::npos);
 }
 

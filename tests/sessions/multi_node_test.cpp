@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "poll/answer_files.h"
+#include "poll/door_log.h"
 #include "poll/user_day.h"
 #include "recfile/recordfile.h"
 #include "tests/support/door_fixture.h"
@@ -56,6 +59,29 @@ TEST_F(MultiNode, eightNodesLoseAndDuplicateNothing) {
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_NE(entry.path().extension(), ".SEM") << entry.path();
   EXPECT_FALSE(fileExists("tallykin.lck"));
+}
+
+// Sixteen nodes logging at once: every line of the log is whole, one per
+// answer, each with its own node.
+TEST_F(MultiNode, sixteenNodesLeaveEveryLogLineWhole) {
+  constexpr int LOGGING_NODES = 16;
+  std::string command = "for n in $(seq 1 " + std::to_string(LOGGING_NODES) + "); do '" + std::string(NODE_WORKER) +
+                        "' $n " + std::to_string(CALLERS) + " FORM1 & done; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  static const std::regex LINE(R"re(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node (\d+) answer form=FORM1 )re"
+                               R"re(caller="NODE(\d+) CALLER (\d+)" filler=x{200}$)re");
+  std::istringstream logText(readFile(DOOR_LOG_FILE));
+  std::map<std::string, int> seen;
+  int lines = 0;
+  for (std::string line; std::getline(logText, line); ++lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, LINE)) << line;
+    EXPECT_EQ(m[1], m[2]) << line;
+    ++seen[std::string(m[2]) + "/" + std::string(m[3])];
+  }
+  EXPECT_EQ(lines, LOGGING_NODES * CALLERS);
+  EXPECT_EQ(seen.size(), static_cast<size_t>(LOGGING_NODES * CALLERS));
+  EXPECT_EQ(readFile("FORM1.LCK").size(), static_cast<size_t>(LOGGING_NODES * CALLERS * ANSWER_RECORD_SIZE));
 }
 
 TEST_F(MultiNode, theSameCallerOnEightNodesAtOnceLeavesOneRecord) {

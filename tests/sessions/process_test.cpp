@@ -13,6 +13,7 @@
 #include "host/pty_child.h"
 #include "tests/sessions/quick_poll.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/vt_screen.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ TEST_F(Process, terminationSignalEndsTheSessionThroughTheDoorExit) {
   EXPECT_NE(readFile("screen.txt").find("Returning to system, Please wait..."), std::string::npos);
   EXPECT_TRUE(fileExists("tallykin.dat"));  // the user-day record was still closed
   EXPECT_FALSE(fileExists("tallykin.lck"));
+  // The log tells the sysop why the session ended.
+  std::string log = readFile("tallykin.log");
+  EXPECT_NE(log.find(" start caller=\"DEMO CALLER\""), std::string::npos) << log;
+  EXPECT_NE(log.find(" signal name=SIGTERM\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" exit status=0\n"), std::string::npos) << log;
 }
 
 // Every start-up failure leaves one line on standard error naming the file (or
@@ -80,7 +86,8 @@ TEST_F(Process, startFailuresAreNamedOnStandardError) {
       {"comm/door32.sys", 2,
        "tallykin: comm/door32.sys: unusable drop file: line 1 (comm type) is not 0, 1 or 2"},
       {"DOOR.SYS LINE:stdio CHARSET:UTF8 line:fd:0", 7,
-       "tallykin: line:fd:0: a second LINE: word after LINE:stdio (give each of PORT:, LINE: and CHARSET: at most "
+       "tallykin: line:fd:0: a second LINE: word after LINE:stdio (give each of PORT:, LINE:, CHARSET: and ANSI: "
+       "at most "
        "once)"},
   };
   for (const Case& c : cases) {
@@ -96,6 +103,17 @@ TEST_F(Process, startFailuresAreNamedOnStandardError) {
     }
     EXPECT_EQ(readFile("out.txt"), "");
   }
+  // A FOSSIL port whose line cannot be opened: the line is named once, then
+  // the option that needed it.
+  writeFile("DOOR.SYS", "COM2:\r\n2400\r\n");
+  std::string command = std::string("TALLYKIN_COM2=nowhere/com2 '") + TALLYKIN_BINARY +
+                        "' DOOR.SYS PORT:F:2 </dev/null >out.txt 2>err.txt";
+  int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 8);
+  EXPECT_EQ(readFile("err.txt"),
+            "tallykin: COM2: nowhere/com2: No such file or directory\n"
+            "tallykin: PORT:F:2: no FOSSIL driver for this port\n");
 }
 
 }  // namespace
@@ -182,6 +200,28 @@ TEST_F(Process, smallerTerminalShowsWhatFitsAndANoticeAndResizeRedraws) {
   door.resize(30, 100);
   ASSERT_TRUE(door.waitFor("ALT-H=Help", 5000));  // the status rows are back in full
   EXPECT_EQ(door.output().find("This terminal is 100x30"), std::string::npos);
+  door.send("\x1b[19~");
+  EXPECT_EQ(door.waitExit(5000), 0);
+}
+
+TEST_F(Process, eightyByTwentyFourShowsTheCallersRowsAndTheFirstStatusRow) {
+  fs::copy(fs::path(TALLYKIN_SOURCE_DIR) / "demo", scratch, fs::copy_options::recursive);
+  PtyChild door;
+  ASSERT_TRUE(door.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {"LC_ALL=C.UTF-8"}));
+  ASSERT_TRUE(door.waitFor("Press (Enter) to continue:", 5000));
+  door.drain(100);
+  size_t mark = door.output().size();
+  door.resize(24, 80);
+  door.send("\r");
+  ASSERT_TRUE(door.waitFor("Your selection:", 5000));
+  door.drain(200);
+  VtScreen screen(24, 80);
+  screen.feed(door.output().substr(mark));
+  EXPECT_EQ(screen.row(0), "Welcome to TALLY KIN! (10/28/91)");
+  EXPECT_EQ(screen.row(23).rfind("1 (Local) SYSOP - Springfield", 0), 0u) << screen.row(23);
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(screen.row(r).find("This terminal is"), std::string::npos) << r;
+  door.resize(25, 80);
+  ASSERT_TRUE(door.waitFor("ALT-H=Help", 5000));  // the second status row is back
   door.send("\x1b[19~");
   EXPECT_EQ(door.waitExit(5000), 0);
 }

@@ -25,6 +25,7 @@
 #include "tests/sessions/caller_end.h"
 #include "tests/sessions/quick_poll.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/vt_screen.h"
 
 namespace {
 
@@ -267,6 +268,41 @@ TEST_F(RemoteProcess, sysopShellTellsTheCallerFirstAndKeepsServingTheLine) {
   EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos) << readFile("screen.txt");
   EXPECT_FALSE(fileExists("quick.SEM"));
   EXPECT_FALSE(fileExists("tallykin.lck"));
+}
+
+TEST_F(RemoteProcess, everyScreenStartsOnTheTopRowOfAVt100FamilyTerminal) {
+  // What a picocom or telnet user sees in an 80x24 xterm-family window: such
+  // a terminal does not home the cursor on a clear by itself.
+  std::string slave;
+  int master = openPtyPair(slave);
+  ASSERT_GE(master, 0);
+  CallerEnd caller(master);
+  caller.console = &door;
+  start(slave);
+  VtScreen screen(24, 80);
+  size_t shown = 0;
+  auto look = [&] {
+    screen.feed(caller.received().substr(shown));
+    shown = caller.received().size();
+  };
+  ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
+  caller.send("\r");
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  look();
+  EXPECT_EQ(screen.firstTextRow(), 0);
+  EXPECT_EQ(screen.row(0), "Welcome to TALLY KIN! (10/28/91)");
+  caller.send("A");
+  ASSERT_TRUE(caller.waitFor("Which form? (0 = none)", 5000));
+  look();
+  EXPECT_EQ(screen.firstTextRow(), 0);
+  EXPECT_EQ(screen.row(0).rfind("Form 1: ", 0), 0u) << screen.row(0);
+  caller.send("0");
+  ASSERT_TRUE(caller.waitFor("Your selection:", 5000));
+  look();
+  EXPECT_EQ(screen.row(0), "Welcome to TALLY KIN! (10/28/91)");
+  caller.send("X");
+  ASSERT_TRUE(caller.waitFor("Returning to system, Please wait...", 5000));
+  EXPECT_EQ(door.waitExit(5000), 0);
 }
 
 }  // namespace

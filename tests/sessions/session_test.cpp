@@ -155,6 +155,46 @@ TEST_F(Session, creditRules) {
   }
 }
 
+TEST_F(Session, door32CallersAreKnownByHandleAndPromisedNoCredit) {
+  // Two users of one board gave the same real name at sign-up; only the
+  // handles (line 7) tell them apart.
+  auto door32 = [](const char* realName, const char* handle) {
+    return std::string("0\r\n0\r\n38400\r\nENiGMA 1/2\r\n4\r\n") + realName + "\r\n" + handle +
+           "\r\n30\r\n60\r\n1\r\n1\r\n";
+  };
+  struct Case {
+    const char* settings;
+    const char* handle;
+    const char* keptAs;
+    size_t answersAfter;  // bytes in FORM1.LCK
+  };
+  const Case cases[] = {
+      {"#Minutes:10\r\n", "jane", "jane", 70},
+      {"#Minutes:10\r\n", "jd2", "jd2", 140},              // a second caller of the same real name
+      {"#UseRealNames:Y\r\n", "jd3", "Jane Doe", 210},
+      {"#UseRealNames:Y\r\n", "jd4", "Jane Doe", 210},     // refused: that name answered today
+      {"#Minutes:10\r\n", "", "Jane Doe", 210},            // no handle: the real name stands in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.handle);
+    settingsFile(c.settings);
+    writeFile("door32.sys", door32("Jane Doe", c.handle));
+    resetDoorGlobals();
+    pc = std::make_unique<SimPc>();
+    pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "1") + "X").c_str());
+    EXPECT_EQ(run("door32.sys"), 0);
+    std::string answers = readFile("FORM1.LCK");
+    ASSERT_EQ(answers.size(), c.answersAfter);
+    EXPECT_STREQ(decodeAnswerRecord(reinterpret_cast<const uint8_t*>(answers.data()) + answers.size() - 70).userName,
+                 c.answersAfter == 210 ? "Jane Doe" : c.keptAs);
+    EXPECT_EQ(pc->localRow(23).find(c.keptAs), 10u) << pc->localRow(23);  // the status line names the caller
+    EXPECT_EQ(shown().find("Maximum daily time credits"), std::string::npos);
+    EXPECT_EQ(shown().find("Time credits earned today"), std::string::npos);
+    EXPECT_EQ(shown().find("Adding "), std::string::npos);
+    EXPECT_LE(creditsOf(c.keptAs), 0);
+  }
+}
+
 TEST_F(Session, dailyCapHoldsAcrossTwoSessions) {
   pc->typeKeys((std::string("\r") + answering("FORM1.QQQ", "1") + answering("FORM2.QQQ", "11") + "X").c_str());
   run();

@@ -4,11 +4,13 @@
 // exit statuses; and a check that leaves every file as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -71,7 +73,7 @@ TEST_F(Check, settingsFindingsNameTheirLines) {
       {"no key at all", "// only a comment\r\n# a heading\r\n",
        "tallykin.var:2: warning: \"#\" without a key name; the door ignores the line\n"
        "tallykin.var: warning: holds none of the settings keys; the door uses its built-in settings\n", 1},
-      {"clean", "#ColorIntro: 9\r\n#GiveTime:N\r\n#Minutes:15 minutes\r\n", "", 0},
+      {"clean", "#ColorIntro: 9\r\n#GiveTime:N\r\n#Minutes:15 minutes\r\n#LogFile:/var/log/tallykin.log\r\n", "", 0},
   };
   for (const Case& c : cases) {
     writeFile("tallykin.var", c.file);
@@ -120,6 +122,17 @@ TEST_F(Check, formFindingsNameTheirLines) {
        "FORM1.QQQ:3: warning: #Results names no rule (always, voters, closed, never); results are hidden\n", 1},
       {"results once closed, but no date", "#Results:closed\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
        "FORM1.QQQ:1: warning: #Results:closed without a #Closes date; callers never see the results\n", 1},
+      {"UTF-8 text without #Charset", "#intro\r\nAu caf\xC3\xA9 ce soir\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:2: warning: the form looks like UTF-8 text, but the door sends forms as PC characters: "
+       "\"caf\u00e9\" reaches callers as \"caf\u251c\u2310\"; add the line #Charset:UTF-8 to the form, or convert it "
+       "with iconv -f UTF-8 -t CP437\n", 1},
+      {"UTF-8 form with a character the PC lacks", "#Charset:UTF-8\r\n#intro\r\nFive \xE2\x82\xAC\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:3: warning: the character U+20AC has no PC form; callers see ? in its place\n", 1},
+      {"unknown character set", "#Charset:latin1\r\n#intro\r\nHi\r\n" + GOOD_QUESTION,
+       "FORM1.QQQ:1: warning: #Charset:latin1 is no character set the door knows (UTF-8); the form is read as PC "
+       "characters\n", 1},
+      {"clean UTF-8 form", "#charset: utf8\r\n#intro\r\nCaf\xC3\xA9\r\n" + GOOD_QUESTION, "", 0},
+      {"clean PC form", "#intro\r\nCaf\x82 \xC9t\x82\r\n" + GOOD_QUESTION, "", 0},
       {"clean, with comments and a description anywhere",
        "#intro\r\nHi\r\n// note\r\n" + GOOD_QUESTION + "#description:Fine\r\n", "", 0},
   };
@@ -293,10 +306,42 @@ TEST_F(Check, aCheckStoppedBySignalLeavesNoLock) {
   }
 }
 
-TEST_F(Check, takesNoArguments) {
+TEST_F(Check, takesNoArgumentsButSharedWithItsFolder) {
   RunResult r = run({"check", "extra"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("tallykin-sysop: check takes no arguments but --shared DIR\nusage: ", 0), 0u) << r.err;
+  r = run({"check", "--shared"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("tallykin-sysop: --shared needs one folder\nusage: ", 0), 0u) << r.err;
+}
+
+// The folders a sysop points check at by mistake or by design: one with no
+// door files at all is an error, not a clean folder; the shipped demo is
+// clean; a lock file left behind is named with its age.
+TEST_F(Check, emptyFolderDemoAndLeftLocks) {
+  RunResult empty = check();
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.out.rfind(".: error: no forms (*.qqq), no tallykin.var and no data files here", 0), 0u) << empty.out;
+
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(TALLYKIN_SOURCE_DIR) + "/demo"))
+    std::filesystem::copy(entry.path(), scratch + "/" + entry.path().filename().string());
+  RunResult demo = check();
+  EXPECT_EQ(demo.status, 0);
+  EXPECT_EQ(demo.out, summary(0, 0));
+
+  writeFile("quick.SEM", "X");
+  struct timeval times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
+  ASSERT_EQ(utimes("quick.SEM", times), 0);
+  writeFile("survey.SEM", "X host=othermachine pid=77 time=1\n");  // another machine sharing the folder
+  ASSERT_EQ(utimes("survey.SEM", times), 0);
+  writeFile("tallykin.lck", "X");  // taken just now: a node is at work
+  RunResult locked = check();
+  EXPECT_NE(locked.out.find("survey.SEM: warning: lock file 2 h old (720"), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find(" s; made by process 77 on othermachine): "), std::string::npos) << locked.out;
+  EXPECT_EQ(locked.out.rfind("quick.SEM: warning: lock file 2 h old (720", 0), 0u) << locked.out;
+  EXPECT_NE(locked.out.find("every caller who needs quick.LCK meets the critical file error"), std::string::npos);
+  EXPECT_EQ(locked.out.find("tallykin.lck: warning"), std::string::npos) << locked.out;
+  std::filesystem::remove("tallykin.lck");
 }
 
 }  // namespace

@@ -87,13 +87,13 @@ TEST_F(Results, textFollowsTheLocaleWhileTheFilesStayUtf8) {
 
 TEST_F(Results, csvHasOneQuotedRowPerChoice) {
   EXPECT_EQ(results("csv"),
-            "form,question,question_text,choice,choice_text,count,percent\n"
-            "FORM1.QQQ,1,Soup today?,1,1) Yes,2,66\n"
-            "FORM1.QQQ,1,Soup today?,2,2) No,1,33\n"
-            "FORM1.QQQ,1,Soup today?,3,\"3) Maybe, later\",0,0\n"
-            "FORM1.QQQ,2,Bread or rolls?,1,1) White,1,33\n"
-            "FORM1.QQQ,2,Bread or rolls?,2,\"2) \"\"Brown\"\"\",1,33\n"
-            "FORM2.QQQ,1,Why?,1,1) Because,0,0\n");
+            "form,question,question_text,choice,choice_text,count,percent,closes,closed,results_for_callers\n"
+            "FORM1.QQQ,1,Soup today?,1,1) Yes,2,66,,no,always\n"
+            "FORM1.QQQ,1,Soup today?,2,2) No,1,33,,no,always\n"
+            "FORM1.QQQ,1,Soup today?,3,\"3) Maybe, later\",0,0,,no,always\n"
+            "FORM1.QQQ,2,Bread or rolls?,1,1) White,1,33,,no,always\n"
+            "FORM1.QQQ,2,Bread or rolls?,2,\"2) \"\"Brown\"\"\",1,33,,no,always\n"
+            "FORM2.QQQ,1,Why?,1,1) Because,0,0,,no,always\n");
 }
 
 // Cells a spreadsheet would run as formulas start with ' instead.
@@ -102,10 +102,10 @@ TEST_F(Results, csvCellsThatLookLikeFormulasAreText) {
   RunResult r = run({"results", "FORM3", "--format", "csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "form,question,question_text,choice,choice_text,count,percent\n"
-            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,'+1 cmd,0,0\n"
-            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",2,'-2,0,0\n"
-            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",3,'@SUM(A1),0,0\n");
+            "form,question,question_text,choice,choice_text,count,percent,closes,closed,results_for_callers\n"
+            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,'+1 cmd,0,0,,no,always\n"
+            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",2,'-2,0,0,,no,always\n"
+            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",3,'@SUM(A1),0,0,,no,always\n");
 }
 
 TEST_F(Results, jsonReadsBackToTheSameFigures) {

@@ -132,7 +132,7 @@ TEST_F(CallerCharsetTest, outputIsConvertedForTheCallerOnly) {
   newLine();
   eraseChars(1);
   EXPECT_EQ(pc->takeCallerBytes(),
-            "\u2554\u2550\u2557 caf\u00E9" "\x1b[1;31;40m\u2588\x1b[2J" "\u2591" "\x1b[1;33;40m" "\x1b[2J" "\r\n\b \b");
+            "\u2554\u2550\u2557 caf\u00E9" "\x1b[1;31;40m\u2588\x1b[2J" "\u2591" "\x1b[1;33;40m" "\x1b[2J\x1b[H" "\r\n\b \b");
 }
 
 TEST_F(CallerCharsetTest, longTextsAreConvertedWhole) {

@@ -56,8 +56,8 @@ TEST_F(Output, clearScreenRouting) {
     bool localCleared;
   };
   const Case cases[] = {
-      {true, true, false, "\x1b[2J", true},
-      {true, false, false, "\x1b[2J", false},
+      {true, true, false, "\x1b[2J\x1b[H", true},
+      {true, false, false, "\x1b[2J\x1b[H", false},
       {false, true, false, "\x0c", true},
       {false, false, false, "\x0c", true},  // the local copy ignores the toggle here
       {true, true, true, "", false},

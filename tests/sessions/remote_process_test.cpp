@@ -8,7 +8,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -123,6 +125,54 @@ TEST_P(RemoteProcessHangUp, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLock
 
 INSTANTIATE_TEST_SUITE_P(Line, RemoteProcessHangUp, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& param) { return param.param ? "socket" : "pty"; });
+
+// A line that cannot be opened: the caller never reached the door, and the
+// exit status says so (10), with the line named on standard error.
+TEST_F(RemoteProcess, aLineThatCannotBeOpenedEndsTheDoorWithStatusTen) {
+  for (const char* line : {"fd:77", "/dev/no-such-line"}) {
+    SCOPED_TRACE(line);
+    PtyChild again;
+    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {std::string("TALLYKIN_COM1=") + line}));
+    EXPECT_EQ(again.waitExit(15000), 10);
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+}
+
+// A crash, or a signal the door has no use for, while the caller is on a pty
+// line: the line gets its modes back (not left raw, CLOCAL as it was), no
+// lock file stays, and the door dies by that same signal.
+TEST_F(RemoteProcess, aFatalSignalPutsTheCallersLineBackAndDiesByIt) {
+  for (int sig : {SIGQUIT, SIGABRT, SIGSEGV, SIGUSR1}) {
+    SCOPED_TRACE(sig);
+    std::string line;
+    int mine = openPtyPair(line);
+    ASSERT_GE(mine, 0);
+    int slave = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // to read the line's modes
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    CallerEnd caller(mine);
+    PtyChild again;
+    caller.console = &again;
+    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {"TALLYKIN_COM1=" + line}));
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_FALSE(raw.c_lflag & ICANON);  // the door has the line
+    kill(again.pid(), sig);
+    EXPECT_EQ(again.waitExit(5000), 128 + sig);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+    close(slave);
+    close(mine);
+  }
+}
 
 // A caller who stops reading while the line stays up, with a title far
 // larger than every buffer on the way: a silent one, and one who types but

@@ -2,7 +2,10 @@
 // of its own, a copy of the demo, and the program started in it.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -50,4 +53,33 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::strin
   args.push_back(nullptr);
   execv(args[0], args.data());
   _exit(127);
+}
+
+// A TCP connection over the loopback: the caller's end `mine` (closed on
+// exec) and `theirs`, for the door to inherit. `buffer`, when not 0, sets
+// the caller's receive and the door's send buffer, so a slow reader pushes
+// back soon. False when any step fails.
+inline bool loopbackConnection(int& mine, int& theirs, int buffer = 0) {
+  mine = theirs = -1;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (listener >= 0) close(listener);
+    return false;
+  }
+  mine = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (buffer > 0) setsockopt(mine, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  if (mine < 0 || connect(mine, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(listener);
+    return false;
+  }
+  theirs = accept(listener, nullptr, nullptr);  // inherited by the door: no CLOEXEC
+  close(listener);
+  if (theirs < 0) return false;
+  if (buffer > 0) setsockopt(theirs, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+  return true;
 }

@@ -59,21 +59,7 @@ bool openPty(CallerLine& line) {
 }
 
 bool openTcp(CallerLine& line) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    return false;
-  line.mine = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  setsockopt(line.mine, SOL_SOCKET, SO_RCVBUF, &SMALL_BUFFER, sizeof SMALL_BUFFER);
-  if (connect(line.mine, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-  line.theirs = accept(listener, nullptr, nullptr);  // inherited by the door: no CLOEXEC
-  close(listener);
-  if (line.theirs < 0) return false;
-  setsockopt(line.theirs, SOL_SOCKET, SO_SNDBUF, &SMALL_BUFFER, sizeof SMALL_BUFFER);
+  if (!loopbackConnection(line.mine, line.theirs, SMALL_BUFFER)) return false;
   line.setting = "fd:" + std::to_string(line.theirs);
   return true;
 }

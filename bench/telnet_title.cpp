@@ -45,19 +45,7 @@ bool connection(bool tcp, int& mine, int& theirs) {
     fcntl(mine, F_SETFD, FD_CLOEXEC);
     return true;
   }
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    return false;
-  mine = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connect(mine, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-  theirs = accept(listener, nullptr, nullptr);
-  close(listener);
-  return theirs >= 0;
+  return loopbackConnection(mine, theirs);
 }
 
 struct Run {

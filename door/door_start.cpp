@@ -191,9 +191,18 @@ int doorStart(const char* dropPath, const char* option, const char* lineWord, co
   }
 
   if (callerInfo.dropKind == DropFileKind::GenericSys) {
-    newLine();
-    printText(lineBuffer);  // the buffer starts out holding the name prompt
-    readCommandLineErase(NAME_PROMPT_LENGTH);
+    // The buffer starts out holding the name prompt. A name of blanks or
+    // nothing is nobody's: it would be stored as a caller with no name, so
+    // the prompt comes again.
+    char prompt[sizeof lineBuffer];
+    std::memcpy(prompt, lineBuffer, sizeof prompt);
+    prompt[sizeof prompt - 1] = '\0';
+    do {
+      std::memcpy(lineBuffer, prompt, sizeof prompt);
+      newLine();
+      printText(lineBuffer);
+      readCommandLineErase(NAME_PROMPT_LENGTH);
+    } while (lineBuffer[std::strspn(lineBuffer, " ")] == '\0' && !sessionEnded);
     std::strncpy(callerInfo.userName, lineBuffer, USER_NAME_MAX);
     callerInfo.userName[USER_NAME_MAX] = '\0';
   }

@@ -53,6 +53,40 @@ constexpr int MAX_KEPT_LINES = 16;
 volatile int* volatile keptLineCells[MAX_KEPT_LINES] = {};
 static_assert(sizeof(sig_atomic_t) == sizeof(int), "the kept lines are written in a signal handler");
 std::string failures;
+bool lineNotOpened = false;
+
+// The lines' descriptors as they were before the door changed them, for the
+// crash handler, which can reach no object: fixed slots, complete before
+// their flag is set, read with async-signal-safe calls only.
+constexpr int CRASH_SLOTS = 8;
+struct CrashRestore {
+  int fd;
+  int flags;       // file status flags before O_NONBLOCK, -1 when not read
+  bool hasTermios;
+  termios modes;
+  int modemBits;   // DTR and RTS as found (a serial device), -1 for none
+};
+CrashRestore crashSlots[CRASH_SLOTS];
+volatile sig_atomic_t crashSlotUsed[CRASH_SLOTS] = {};
+
+int keepForCrash(int fd, int flags, const termios* modes) {
+  for (int i = 0; i < CRASH_SLOTS; ++i) {
+    if (crashSlotUsed[i]) continue;
+    crashSlots[i].fd = fd;
+    crashSlots[i].flags = flags;
+    crashSlots[i].hasTermios = modes != nullptr;
+    crashSlots[i].modemBits = -1;
+    if (modes) crashSlots[i].modes = *modes;
+    crashSlotUsed[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void forgetForCrash(int& slot) {
+  if (slot >= 0) crashSlotUsed[slot] = 0;
+  slot = -1;
+}
 
 // The PC's own clock source: a second clock read after a sleep would cost
 // the idle door a cold clock page at every tick.
@@ -83,6 +117,8 @@ class DescriptorLine : public SerialLine {
       raw.c_cc[VTIME] = 0;
       tcsetattr(in_, TCSANOW, &raw);
     }
+    crashSlot_ = keepForCrash(in_, inFlags_, termiosSaved_ ? &savedTermios_ : nullptr);
+    if (out_ != in_) crashOutSlot_ = keepForCrash(out_, outFlags_, nullptr);
     batch_.reserve(BATCH_SIZE);
   }
 
@@ -210,6 +246,8 @@ class DescriptorLine : public SerialLine {
   void restoreDescriptor() {
     if (descriptorRestored_) return;
     descriptorRestored_ = true;
+    forgetForCrash(crashSlot_);
+    forgetForCrash(crashOutSlot_);
     if (in_ < 0) return;
     if (termiosSaved_) tcsetattr(in_, TCSANOW, &savedTermios_);
     if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_);
@@ -227,6 +265,7 @@ class DescriptorLine : public SerialLine {
   bool readable_ = true;  // look at once
   bool blocked_ = false;  // the last write would have blocked
   int inFlags_ = -1, outFlags_ = -1;
+  int crashSlot_ = -1, crashOutSlot_ = -1;  // keepForCrash
   termios savedTermios_{};
   bool termiosSaved_ = false;
   std::string batch_;
@@ -237,7 +276,10 @@ class DescriptorLine : public SerialLine {
 
 class SerialDeviceLine : public DescriptorLine {
  public:
-  explicit SerialDeviceLine(int fd) : DescriptorLine(fd, fd, true) {}
+  explicit SerialDeviceLine(int fd) : DescriptorLine(fd, fd, true) {
+    int bits = 0;
+    if (crashSlot_ >= 0 && ioctl(fd, TIOCMGET, &bits) == 0) crashSlots[crashSlot_].modemBits = bits & (TIOCM_DTR | TIOCM_RTS);
+  }
 
   uint8_t modemLines() override {
     if (released_) return 0;
@@ -499,6 +541,7 @@ SerialLine* hostLineFor(int comNumber) {
   std::unique_ptr<SerialLine> line = openLine(comNumber, error);
   if (!line) {
     failures += "tallykin: COM" + std::to_string(comNumber) + ": " + error + "\n";
+    lineNotOpened = true;
     failedLines.insert(comNumber);
     return nullptr;
   }
@@ -512,6 +555,22 @@ SerialLine* hostLineFor(int comNumber) {
 }
 
 bool hostLineOnConsoleTerminal() { return lineOnConsole; }
+
+bool hostLineNotOpened() { return lineNotOpened; }
+
+void restoreHostLinesForCrash() {
+  for (int i = 0; i < CRASH_SLOTS; ++i) {
+    if (!crashSlotUsed[i]) continue;
+    const CrashRestore& r = crashSlots[i];
+    if (r.modemBits >= 0) {
+      int up = r.modemBits, down = (TIOCM_DTR | TIOCM_RTS) & ~r.modemBits;
+      if (up) ioctl(r.fd, TIOCMBIS, &up);
+      if (down) ioctl(r.fd, TIOCMBIC, &down);
+    }
+    if (r.hasTermios) tcsetattr(r.fd, TCSANOW, &r.modes);
+    if (r.flags >= 0) fcntl(r.fd, F_SETFL, r.flags);
+  }
+}
 
 bool hostLinesUseStdio() {
   if (chosenLineIsStdio()) return true;

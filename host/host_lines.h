@@ -43,6 +43,13 @@ bool hostLinesUseStdio();
 bool hostLineOnConsoleTerminal();
 // Messages about lines that could not be opened, for the end of the program.
 void reportHostLineFailures();
+// Whether a caller's line was asked for and could not be opened: the session
+// then ended at once, which is no success.
+bool hostLineNotOpened();
+// For the crash handler (async-signal-safe): every line's terminal modes
+// (raw mode off, CLOCAL as the BBS had it, the speed) and descriptor flags
+// put back as they were before the door took the line.
+void restoreHostLinesForCrash();
 // SIGHUP or SIGTERM while any line is in use (the signal handler asks
 // hostLinesTakeHangUp): the caller is gone, and the door has little time.
 void hostLinesHangUp();

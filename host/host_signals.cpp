@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "host/host_lines.h"
+#include "pc/held_names.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ void fatalSignal(int sig) {
     (void)ignored;
   }
   if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  // The caller's line too, and no lock file left to block the other nodes.
+  restoreHostLinesForCrash();
+  removeHeldNamesNow();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -64,7 +68,11 @@ void installHostSignals() {
   std::memset(&fatal, 0, sizeof fatal);
   fatal.sa_handler = fatalSignal;
   sigemptyset(&fatal.sa_mask);
-  for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) sigaction(s, &fatal, nullptr);
+  // Every signal whose default ends the process and that the door does not
+  // use otherwise.
+  for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM,
+                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
+    sigaction(s, &fatal, nullptr);
 }
 
 bool breakPending() { return breakRequested != 0; }

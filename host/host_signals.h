@@ -7,8 +7,11 @@
 
 // SIGINT, SIGTERM and SIGHUP become Ctrl-Break (SIGHUP and SIGTERM are a lost
 // line instead while a line to the caller is in use); SIGPIPE is ignored (a
-// dropped line is seen by the write that fails); crash signals restore the
-// terminal.
+// dropped line is seen by the write that fails); crash signals, and every
+// other signal that would end the door unasked (SIGUSR1, SIGALRM, ...),
+// restore the console's terminal and the caller's line (its modes, its
+// descriptor flags, a serial port's DTR and RTS), remove the lock files held,
+// and die by the same signal.
 void installHostSignals();
 bool breakPending();       // a break signal came and was not yet taken
 bool takeBreakRequest();   // true once per break signal

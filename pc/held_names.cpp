@@ -42,3 +42,12 @@ void removeHeldNamesNow() {
     inUse[i] = 0;
   }
 }
+
+SignalsHeldBack::SignalsHeldBack() {
+  sigset_t termination;
+  sigemptyset(&termination);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&termination, sig);
+  pthread_sigmask(SIG_BLOCK, &termination, &before_);
+}
+
+SignalsHeldBack::~SignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }

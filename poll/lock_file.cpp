@@ -107,14 +107,17 @@ int LockFile::acquire(int tries, int waitMs) {
       abandoned_ = true;
       return -1;
     }
-    DosFile file;
-    if (file.createNew(name_)) {
-      // One write: a kill leaves a whole line or an empty file.
-      file.write(content.data(), static_cast<uint32_t>(content.size()));
-      file.close();
-      held_ = true;
-      heldSlot_ = holdName(name_);
-      return 0;
+    {
+      SignalsHeldBack oneStep;
+      DosFile file;
+      if (file.createNew(name_)) {
+        // One write: a kill leaves a whole line or an empty file.
+        file.write(content.data(), static_cast<uint32_t>(content.size()));
+        file.close();
+        held_ = true;
+        heldSlot_ = holdName(name_);
+        return 0;
+      }
     }
     ++lockAttemptsRefused;
     uint64_t waited = pcBackend().monotonicMs() - start;
@@ -138,6 +141,7 @@ int LockFile::acquire(int tries, int waitMs) {
 
 int LockFile::release() {
   if (!held_) return -1;
+  SignalsHeldBack oneStep;
   dosDelete(name_);
   releaseHeldName(heldSlot_);
   heldSlot_ = -1;

@@ -22,8 +22,10 @@
 // by the next node that meets it, and by `tallykin-sysop locks`; any other
 // lock stays until it is released or the sysop removes it.
 //
-// Patience: a refused node retries in short steps that start at a few
-// milliseconds and grow, each drawn at random around its length, so that
+// Patience: a refused node retries in short steps that start at about a
+// millisecond and grow to 4 (bench/lock_burst_bench: longer steps leave the
+// lock free while its waiters sleep), each drawn at random around its
+// length, so that
 // nodes arriving together do not retry in step, and is served as soon as the
 // lock is free; it gives up after `tries` x `waitMs` milliseconds in all
 // (about one second with the program's constants). After the host has said
@@ -46,7 +48,7 @@ constexpr int LOCK_NAME_MAX = 23;
 // The retry steps: the first around this many milliseconds, each next one
 // half as long again, none longer than the last figure.
 constexpr int LOCK_FIRST_STEP_MS = 1;
-constexpr int LOCK_LONGEST_STEP_MS = 8;
+constexpr int LOCK_LONGEST_STEP_MS = 4;
 
 // Attempts refused since the program started (another node held the lock),
 // counted for the benchmarks.

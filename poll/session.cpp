@@ -27,6 +27,7 @@
 #include "terminal/caller_charset.h"
 #include "pc/pc.h"
 #include "terminal/output.h"
+#include "pc/pc.h"
 #include "terminal/serial.h"
 #include "terminal/tick_watchdog.h"
 
@@ -171,8 +172,13 @@ void grantCredit(UserDay& day) {
     if (credit < 0) credit = 0;
   }
   if (credit == 0) return;
-  day.current.credits = addMinutes(day.current.credits, credit);
-  creditTime(credit);
+  // After the host has said the line is gone no lock is taken, so the day's
+  // record could not count these minutes: none are given, or the daily
+  // maximum would not hold.
+  if (pcBackend().lineHangUpSignalled()) return;
+  // Recorded for the day only once handed over: a DOOR.SYS that could not
+  // be rewritten (a full disk) gave the caller nothing.
+  if (creditTime(credit)) day.current.credits = addMinutes(day.current.credits, credit);
 }
 
 // What the drop file decides over the settings. DOOR32.SYS carries no time

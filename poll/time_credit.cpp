@@ -59,24 +59,25 @@ bool rewriteDoorSys(const char* doorSysPath, const char* newName, int16_t minute
   return replaceFile(doorSysPath, newName, bytes);
 }
 
-void creditTime(int16_t minutes) {
+bool creditTime(int16_t minutes) {
   std::string granted = "minutes=" + std::to_string(minutes);
   if (callerInfo.dropKind == DropFileKind::PcboardSys) {
     announce(minutes);
     addCreditMinutes(minutes);
     logEvent("credit", granted + " to=PCBOARD.SYS");
-    return;
+    return true;
   }
   if (callerInfo.dropKind != DropFileKind::DoorSys) {
     logEvent("credit", granted + " to=none why=\"this drop file carries no credit\"");
-    return;
+    return true;
   }
   std::string doorSys = dropFilePath.empty() ? std::string(dropDirectory) + "DOOR.SYS" : dropFilePath;
   // Told only when the BBS will see the minutes.
-  if (rewriteDoorSys(doorSys.c_str(), "DOOR.NEW", minutes)) {
-    announce(minutes);
-    logEvent("credit", granted + " to=" + logQuoted(doorSys));
-  } else {
+  if (!rewriteDoorSys(doorSys.c_str(), "DOOR.NEW", minutes)) {
     logEvent("credit", granted + " to=none why=" + logQuoted(doorSys + " could not be rewritten"));
+    return false;
   }
+  announce(minutes);
+  logEvent("credit", granted + " to=" + logQuoted(doorSys));
+  return true;
 }

@@ -26,8 +26,13 @@ constexpr int CREDIT_LINE = 42;
 // Path of the drop file as given on the command line (set by the session).
 void rememberDropFilePath(const char* path);
 
-// minutes > 0; called at most once, at the session's end.
-void creditTime(int16_t minutes);
+// minutes > 0; called at most once, at the session's end. False when the
+// minutes were meant for DOOR.SYS and did not reach it (a rewrite that failed,
+// a DOOR.SYS of fewer than 42 lines): they are then not the caller's, and the
+// session does not count them towards the day. The other drop files that
+// carry no credit count them all the same (true), as the daily cap has
+// always counted them.
+bool creditTime(int16_t minutes);
 
 // The DOOR.SYS rewrite alone, `newName` being the temporary file's name:
 // true when the new file replaced the old.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "pc/cp437.h"
@@ -44,7 +45,11 @@ std::string cp437ToLocale(const std::string& text) {
   return out;
 }
 
-std::string csvField(const std::string& utf8) {
+std::string csvField(const std::string& text) {
+  // A spreadsheet takes a cell that starts with one of these for a formula
+  // (=HYPERLINK(...), +cmd|...): a leading ' makes it text, as spreadsheets
+  // expect. Exports travel beyond the sysop who wrote the form.
+  std::string utf8 = !text.empty() && std::strchr("=+-@", text[0]) ? "'" + text : text;
   if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
   std::string out = "\"";
   for (char c : utf8) {

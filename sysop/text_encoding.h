@@ -14,6 +14,8 @@ std::string cp437ToUtf8String(const std::string& text);
 std::string cp437ToLocale(const std::string& text);
 
 // Quoting of UTF-8 text.
-std::string csvField(const std::string& utf8);    // quoted when it must be
+// Quoted when it must be; a text starting with = + - or @ gets a leading '
+// so that a spreadsheet shows it rather than running it as a formula.
+std::string csvField(const std::string& utf8);
 std::string jsonString(const std::string& utf8);  // with the quotes
 std::string htmlText(const std::string& utf8);    // &, <, >, " escaped

@@ -247,6 +247,17 @@ TEST_F(DoorStart, genericSysAsksForTheName) {
   doorExit();
 }
 
+TEST_F(DoorStart, genericSysAsksAgainForAnEmptyName) {
+  writeFile("GENERIC.SYS", "whatever\r\nCOM0:\r\n30\r\n");
+  callerTerminal.displayOn = true;
+  pc->typeKeys("\r   \rann\r");
+  ASSERT_EQ(doorStart("GENERIC.SYS", nullptr), DOOR_READY);
+  EXPECT_STREQ(callerInfo.userName, "ANN");
+  EXPECT_FALSE(pc->keysLeft());
+  EXPECT_EQ(pc->localScreen().find("Please enter"), std::string::npos);
+  doorExit();
+}
+
 TEST_F(DoorStart, genericSysNameIsCutAtTwentyFiveCharacters) {
   writeFile("GENERIC.SYS", "x\r\nCOM0:\r\n30\r\n");
   pc->typeKeys("abcdefghijklmnopqrstuvwxyz0123456789\r");

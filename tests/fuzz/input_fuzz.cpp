@@ -1,5 +1,6 @@
-// libFuzzer target: arbitrary bytes from the caller's line into the input
-// layer, read as every screen reads them: single keys, a line of a given
+// libFuzzer target: arbitrary bytes from the caller's line, through the UART
+// model, its interrupt handler and the receive queue, into the input layer,
+// read as every screen reads them: single keys, a line of a given
 // length, the command line, the Enter pause. The first byte picks what is
 // read and the line's length. Invariants: a line read never exceeds its
 // length and ends within its buffer, the command line stays upper-case, and
@@ -9,6 +10,7 @@
 
 #include "door/caller_info.h"
 #include "terminal/input.h"
+#include "terminal/port.h"
 #include "terminal/serial.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -19,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   callerTerminal.displayOn = true;
   callerTerminal.ansi = data[0] & 0x80;
   callerTerminal.ansiControl = callerTerminal.ansi;
-  serialPort.portActive = 1;
+  // The UART taken over as for a caller on COM1, so the bytes come through
+  // the interrupt handler and the receive queue.
+  serialPort.comPort = 1;
+  fuzzCheck(takeOverUart() == 1, "the UART taken over");
   door.pc->callerTypes(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
   const int16_t length = static_cast<int16_t>(1 + data[0] % 40);
@@ -49,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const ScriptExhausted&) {
     // A wait outlasting the caller's bytes: the input ends.
+  }
+  try {
+    restorePort();  // its drain may wait on the caller too
+  } catch (const ScriptExhausted&) {
   }
   return 0;
 }

@@ -8,7 +8,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -124,6 +126,54 @@ TEST_P(RemoteProcessHangUp, callerClosingInTheMiddleOfAFormEndsTheDoorWithNoLock
 INSTANTIATE_TEST_SUITE_P(Line, RemoteProcessHangUp, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& param) { return param.param ? "socket" : "pty"; });
 
+// A line that cannot be opened: the caller never reached the door, and the
+// exit status says so (10), with the line named on standard error.
+TEST_F(RemoteProcess, aLineThatCannotBeOpenedEndsTheDoorWithStatusTen) {
+  for (const char* line : {"fd:77", "/dev/no-such-line"}) {
+    SCOPED_TRACE(line);
+    PtyChild again;
+    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {std::string("TALLYKIN_COM1=") + line}));
+    EXPECT_EQ(again.waitExit(15000), 10);
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+  }
+}
+
+// A crash, or a signal the door has no use for, while the caller is on a pty
+// line: the line gets its modes back (not left raw, CLOCAL as it was), no
+// lock file stays, and the door dies by that same signal.
+TEST_F(RemoteProcess, aFatalSignalPutsTheCallersLineBackAndDiesByIt) {
+  for (int sig : {SIGQUIT, SIGABRT, SIGSEGV, SIGUSR1}) {
+    SCOPED_TRACE(sig);
+    std::string line;
+    int mine = openPtyPair(line);
+    ASSERT_GE(mine, 0);
+    int slave = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // to read the line's modes
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    CallerEnd caller(mine);
+    PtyChild again;
+    caller.console = &again;
+    ASSERT_TRUE(again.start({TALLYKIN_BINARY, "DOOR.SYS"}, scratch, {"TALLYKIN_COM1=" + line}));
+    ASSERT_TRUE(caller.waitFor("Press (Enter) to continue:", 8000));
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_FALSE(raw.c_lflag & ICANON);  // the door has the line
+    kill(again.pid(), sig);
+    EXPECT_EQ(again.waitExit(5000), 128 + sig);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_FALSE(fileExists("tallykin.lck"));
+    close(slave);
+    close(mine);
+  }
+}
+
 // A caller who stops reading while the line stays up, with a title far
 // larger than every buffer on the way: a silent one, and one who types but
 // never reads. Neither may hold the node: each door ends at the inactivity
@@ -211,8 +261,10 @@ TEST_F(RemoteProcess, sysopShellTellsTheCallerFirstAndKeepsServingTheLine) {
   door.send("\x1b[15~");  // F5
   ASSERT_TRUE(door.waitFor("Sysop has exited to DOS, please standby ...", 5000)) << door.output();
   ASSERT_TRUE(door.waitFor("SHELL-MARKER", 5000)) << door.output();
-  // The program has begun and sleeps: what the caller has by now came before it.
-  EXPECT_TRUE(caller.waitFor("Sysop has exited to DOS, please standby ...", 1)) << visible(caller.received(), 0);
+  // The program has begun and sleeps for 3 s: a notice held back until it
+  // ends would come only then. A second is left for the pty to hand over
+  // what the door wrote before the program began.
+  EXPECT_TRUE(caller.waitFor("Sysop has exited to DOS, please standby ...", 1000)) << visible(caller.received(), 0);
   caller.hangUp();
   EXPECT_EQ(door.waitExit(30000), 0);
   EXPECT_NE(readFile("screen.txt").find("CARRIER LOST!!"), std::string::npos) << readFile("screen.txt");

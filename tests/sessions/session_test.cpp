@@ -268,6 +268,44 @@ TEST_F(Session, answersThatCannotBeWrittenEarnNoCredit) {
   EXPECT_FALSE(fileExists("FORM1.SEM"));
 }
 
+// The disk fills before DOOR.SYS is rewritten: the minutes never reach the
+// BBS, so they are not the caller's and the day's record does not count them.
+TEST_F(Session, minutesThatDoNotReachDoorSysAreNotRecorded) {
+  settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
+  fileFaults.failFlushAt = 1;  // the new DOOR.SYS's flush, the session's only one
+  pc->callerTypes("\r");
+  pc->callerTypes(answering("FORM2.QQQ", "12") + "X");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fileFaults.failFlushAt, 0);  // it fell due
+  EXPECT_EQ(shown().find("Adding "), std::string::npos);
+  EXPECT_EQ(doorSysLine(42), "0");
+  EXPECT_EQ(creditsOf("JANE DOE"), 0);
+  EXPECT_FALSE(fileExists("DOOR.NEW"));
+}
+
+// The host says the line is gone after an answer was stored: the answer
+// stays, no lock is taken any more, and so no minutes are given that the
+// day's record could not count.
+TEST_F(Session, afterAHangUpSignalTheAnswerStaysAndNoCreditIsGiven) {
+  settingsFile("#PerPoll:N\r\n#Minutes:10\r\n");
+  pc->callerTypes("\r");
+  pc->callerTypes(answering("FORM2.QQQ", "12"));
+  bool signalled = false;
+  pc->onIdle = [&](SimPc& p) {
+    if (!signalled && !p.keysLeft() && fileExists("FORM2.LCK") && readFile("FORM2.LCK").size() == 70) {
+      signalled = true;
+      p.signalHangUp();
+    }
+  };
+  run();
+  EXPECT_TRUE(signalled);
+  EXPECT_EQ(readFile("FORM2.LCK").size(), 70u);
+  EXPECT_EQ(doorSysLine(42), "0");
+  EXPECT_EQ(creditsOf("JANE DOE"), -1);  // no lock taken for the day's record: none written
+  EXPECT_FALSE(fileExists("FORM2.SEM"));
+  EXPECT_FALSE(fileExists("tallykin.lck"));
+}
+
 TEST_F(Session, resultsShowCountsAndPercentages) {
   for (const char* who : {"A", "B", "C"}) {
     int16_t answers[MAX_KEPT_ANSWERS] = {};

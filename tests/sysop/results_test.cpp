@@ -91,6 +91,18 @@ TEST_F(Results, csvHasOneQuotedRowPerChoice) {
             "FORM2.QQQ,1,Why?,1,1) Because,0,0,,no,always\n");
 }
 
+// Cells a spreadsheet would run as formulas start with ' instead.
+TEST_F(Results, csvCellsThatLookLikeFormulasAreText) {
+  writeFile("FORM3.QQQ", "#question\r\n=HYPERLINK(\"http://x\",\"y\")\r\n#count:3\r\n#answers\r\n+1 cmd\r\n-2\r\n@SUM(A1)\r\n");
+  RunResult r = run({"results", "FORM3", "--format", "csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "form,question,question_text,choice,choice_text,count,percent,closes,closed,results_for_callers\n"
+            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,'+1 cmd,0,0,,no,always\n"
+            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",2,'-2,0,0,,no,always\n"
+            "FORM3.QQQ,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",3,'@SUM(A1),0,0,,no,always\n");
+}
+
 TEST_F(Results, jsonReadsBackToTheSameFigures) {
   JsonValue doc;
   ASSERT_TRUE(parseJson(results("json"), doc));

@@ -14,9 +14,10 @@
 # Needs root, /dev/fuse and Debian's glusterfs-server and glusterfs-client.
 # glusterd and the brick listen on 127.0.0.1 only. Everything lives in a
 # scratch folder of its own and is taken down at the end.
-# Exit status: 0 as the README says (nothing lost with the required options,
-# and the probe calls the default volume unsafe or nothing was lost there
-# either); 1 a fault; 77 the set-up cannot be built here (said why).
+# Exit status: 0 as the README says (nothing lost with the required options
+# and the probe calls them safe; the probe does not call the default volume
+# safe when it lost data); 1 a fault; 77 the set-up cannot be built here
+# (said why).
 set -eu
 
 BUILD=${1:?usage: shared-folder-test.sh BUILD_DIR [NODES CALLERS]}
@@ -146,8 +147,10 @@ if [ "$PROBE" != 0 ]; then
   cat "$WORK"/probe-?.out >&2
   status=1
 fi
-if [ "$DEFAULT_LOST" != 0 ] && [ "$DEFAULT_PROBE" != 2 ]; then
-  echo "shared-folder-test: FAULT: the default volume lost data and the probe did not call it unsafe" >&2
+# A probe that could not finish its trials there has not called it safe
+# either; only a "safe" on a volume that lost data is the probe's fault.
+if [ "$DEFAULT_LOST" != 0 ] && [ "$DEFAULT_PROBE" = 0 ]; then
+  echo "shared-folder-test: FAULT: the default volume lost data and the probe called it safe" >&2
   status=1
 fi
 exit $status

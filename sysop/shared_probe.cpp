@@ -118,8 +118,15 @@ bool Probe::turn(int done) {
   DosFile file;
   bool opened = done == 0 ? file.create(DATA, DosNames::AsSpelled, DosShare::NodeLocked)
                           : file.open(DATA, DosAccess::ReadWrite, DosShare::NodeLocked, DosNames::AsSpelled);
-  if (!opened) return false;
   ++tally_.turns;
+  if (!opened) {
+    // The file the other probe made cannot be opened here: a fault of the
+    // share, not silence; the turn is passed on all the same.
+    ++tally_.failedTurns;
+    bool passed = createMarker(name("t" + std::to_string(done + 1)));
+    lock.release();
+    return passed;
+  }
   if (done > 0) {
     uint8_t header[HEADER] = {}, last[RECORD] = {};
     int64_t expectedSize = HEADER + static_cast<int64_t>(done) * RECORD;
@@ -146,7 +153,8 @@ bool Probe::turn(int done) {
   // is: what the file system has not yet carried over then shows.
   bool passed = createMarker(name("t" + std::to_string(done + 1)));
   lock.release();
-  return written && closed && passed;
+  if (!written || !closed) ++tally_.failedTurns;
+  return passed;
 }
 
 bool Probe::takeTurns() {
@@ -269,8 +277,10 @@ int Probe::run() {
   std::fprintf(out_, "locks: \"deny all\" %s, and %s after the close\n",
                tally_.denyAllKeptOut ? "kept the other machine out" : "did NOT keep the other machine out",
                tally_.denyAllReleased ? "was granted" : "was NOT granted");
-  std::fprintf(out_, "overwrites and appends under the lock file: %d turns here, %d found an older state than the other left\n",
-               tally_.turns, tally_.staleTurns);
+  std::fprintf(out_,
+               "overwrites and appends under the lock file: %d turns here, %d found an older state than the other left, "
+               "%d could not open, write or close the file\n",
+               tally_.turns, tally_.staleTurns, tally_.failedTurns);
   std::fprintf(out_, "longest wait for the free lock file: %lld ms\n", static_cast<long long>(tally_.longestLockWaitMs));
   std::string findings;
   if (probeSafe(tally_, findings)) {
@@ -293,6 +303,7 @@ bool probeSafe(const ProbeTally& t, std::string& findings) {
   if (t.staleTurns > 0)
     add("a machine read an answer file or tallykin.dat as it was before the other's last change: user-day rows and "
         "answers would be lost (see the README on network file systems)");
+  if (t.failedTurns > 0) add("the data file the other machine wrote could not be opened, written or closed here");
   if (t.longestLockWaitMs > SLOW_LOCK_MS)
     add("a removed lock file still blocked the other machine for " + std::to_string(t.longestLockWaitMs) +
         " ms: callers would meet the critical file error");

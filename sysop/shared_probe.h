@@ -29,6 +29,7 @@ constexpr int PROBE_RACES = 40;   // names raced for
 struct ProbeTally {
   int turns = 0;           // turns this probe had with the data file
   int staleTurns = 0;      // turns that did not find what the other left
+  int failedTurns = 0;     // turns whose open, write or close of the data file failed
   int racesWon = 0;
   int racesDoubled = 0;    // names both probes created
   int racesLost = 0;       // names neither created

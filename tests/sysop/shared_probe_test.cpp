@@ -53,6 +53,7 @@ TEST_F(SharedProbe, eachFaultMakesTheFolderUnsafe) {
       {[](ProbeTally& t) { t.denyAllKeptOut = false; }, "not seen by the other machine"},
       {[](ProbeTally& t) { t.denyAllReleased = false; }, "stays in the other machine's way"},
       {[](ProbeTally& t) { t.staleTurns = 1; }, "before the other's last change"},
+      {[](ProbeTally& t) { t.failedTurns = 1; }, "could not be opened, written or closed"},
       {[](ProbeTally& t) { t.longestLockWaitMs = 990; }, "blocked the other machine for 990 ms"},
   };
   for (const Case& c : cases) {

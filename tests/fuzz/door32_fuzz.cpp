@@ -15,15 +15,6 @@
 #include "terminal/caller_charset.h"
 #include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-template <size_t N>
-void checkText(const char (&text)[N], const char* what) {
-  fuzzCheck(std::memchr(text, '\0', N) != nullptr, what);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshDoor door;
   std::vector<std::string> words;
@@ -52,11 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzCheck(rc == DOOR_READY || rc == DOOR_CANNOT_OPEN || rc == DOOR_UNUSABLE || rc == DOOR_UNKNOWN_KIND ||
                 rc == DOOR_BAD_PORT || rc == DOOR_NO_FOSSIL || rc == DOOR_NO_MEMORY,
             "start result code");
-  checkText(callerInfo.userName, "userName");
-  checkText(callerInfo.city, "city");
-  checkText(callerInfo.connectSpeed, "connectSpeed");
-  checkText(callerInfo.dteSpeed, "dteSpeed");
-  checkText(callerInfo.nodeNumber, "nodeNumber");
+  checkCallerTexts();
   if (rc == DOOR_READY) {
     try {
       doorExit();

@@ -21,11 +21,6 @@ namespace {
 
 const char* const NAMES[] = {"PCBOARD.SYS", "DOOR.SYS", "DORINFO1.DEF", "CALLINFO.BBS", "GENERIC.SYS"};
 
-template <size_t N>
-void checkText(const char (&text)[N], const char* what) {
-  fuzzCheck(std::memchr(text, '\0', N) != nullptr, what);
-}
-
 // Where line 42's text lies, found independently of the door's own code:
 // lines end at LF, a CR before the LF is not text, a final 1Ah is no line.
 bool lineFortyTwo(const std::string& s, size_t& begin, size_t& end) {
@@ -72,14 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int rc = callerInfo.dropKind == DropFileKind::PcboardSys ? readPcboardSys(name) : readTextDropFile(name);
   fuzzCheck(rc == DOOR_READY || rc == DOOR_CANNOT_OPEN || rc == DOOR_UNUSABLE || rc == DOOR_NO_MEMORY,
             "reader result code");
-  checkText(callerInfo.userName, "userName");
-  checkText(callerInfo.city, "city");
-  checkText(callerInfo.connectSpeed, "connectSpeed");
-  checkText(callerInfo.dteSpeed, "dteSpeed");
-  checkText(callerInfo.nodeNumber, "nodeNumber");
-  checkText(callerInfo.securityText, "securityText");
-  checkText(callerInfo.logonTime, "logonTime");
-  checkText(callerInfo.eventTime, "eventTime");
+  checkCallerTexts();
 
   if (callerInfo.dropKind == DropFileKind::PcboardSys) {
     if (rc == DOOR_READY) {

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "door/caller_info.h"
 #include "door/session_clock.h"
 #include "tests/support/door_fixture.h"
 
@@ -64,4 +66,24 @@ FreshDoor::~FreshDoor() {
 void fuzzFail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
   std::abort();
+}
+
+namespace {
+
+template <size_t N>
+void checkText(const char (&text)[N], const char* what) {
+  fuzzCheck(std::memchr(text, '\0', N) != nullptr, what);
+}
+
+}  // namespace
+
+void checkCallerTexts() {
+  checkText(callerInfo.userName, "userName");
+  checkText(callerInfo.city, "city");
+  checkText(callerInfo.connectSpeed, "connectSpeed");
+  checkText(callerInfo.dteSpeed, "dteSpeed");
+  checkText(callerInfo.nodeNumber, "nodeNumber");
+  checkText(callerInfo.securityText, "securityText");
+  checkText(callerInfo.logonTime, "logonTime");
+  checkText(callerInfo.eventTime, "eventTime");
 }

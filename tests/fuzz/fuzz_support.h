@@ -32,3 +32,7 @@ struct FreshDoor {
 inline void fuzzCheck(bool ok, const char* what) {
   if (!ok) fuzzFail(what);
 }
+
+// Every text the drop-file readers fill in `callerInfo` ends inside its
+// buffer, whatever the file held.
+void checkCallerTexts();
